@@ -1,0 +1,498 @@
+#include "core/FileSystem.h"
+
+#include "core/TextConversion.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace FileSystem {
+namespace {
+
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix)
+{
+    return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// The path as a person would read it in a log line: without the "\\?\" prefix.
+std::wstring DisplayPath(const std::wstring& path)
+{
+    if (StartsWith(path, kLongUncPrefix))
+        return L"\\\\" + path.substr(std::wcslen(kLongUncPrefix));
+    if (StartsWith(path, kLongPrefix))
+        return path.substr(std::wcslen(kLongPrefix));
+    return path;
+}
+
+std::string SystemMessage(unsigned long code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
+    if (length == 0)
+        return "system error " + std::to_string(code);
+    std::wstring text(buffer, length);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return WideToUtf8(text);
+}
+
+// Win32 codes that mean "there is nothing at this path".
+bool IsNotFound(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_NOT_READY:
+    case ERROR_DIRECTORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void Throw(const std::string& operation, DWORD code, const std::wstring& path1,
+                        const std::wstring& path2 = {})
+{
+    throw Error(operation, code, path1, path2);
+}
+
+// Attributes of the entry itself (links not followed); INVALID_FILE_ATTRIBUTES when not found.
+DWORD AttributesOf(const std::wstring& longPath, const char* operation)
+{
+    const DWORD attributes = GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (!IsNotFound(error))
+            Throw(operation, error, longPath);
+    }
+    return attributes;
+}
+
+UniqueFile OpenForAttributes(const std::wstring& longPath)
+{
+    // Backup semantics opens folders too; attribute access conflicts with no other opener.
+    return UniqueFile(CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+Type TypeFromAttributes(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Type::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return Type::Other;
+    return Type::Regular;
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path, std::size_t keep)
+{
+    while (path.size() > keep && IsSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+// Length of the root of a long path: "\\?\C:\" or "\\?\UNC\server\share\".
+std::size_t RootLength(const std::wstring& longPath)
+{
+    if (StartsWith(longPath, kLongUncPrefix)) {
+        std::size_t position = std::wcslen(kLongUncPrefix);
+        for (int part = 0; part < 2 && position < longPath.size(); ++part) {
+            const std::size_t next = longPath.find(L'\\', position);
+            position = next == std::wstring::npos ? longPath.size() : next + 1;
+        }
+        return position;
+    }
+    return std::min(longPath.size(), std::wcslen(kLongPrefix) + 3);
+}
+
+void ClearReadOnly(const std::wstring& longPath, DWORD attributes)
+{
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(longPath.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+}
+
+// Removes a file, or a link as a link (a link to a folder is a directory entry of its own).
+void RemoveEntry(const std::wstring& longPath, DWORD attributes)
+{
+    const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
+        return;
+    DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        ClearReadOnly(longPath, attributes);
+        if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
+            return;
+        error = GetLastError();
+    }
+    Throw("cannot remove", error, longPath);
+}
+
+std::uintmax_t RemoveTreeLong(const std::wstring& longPath, DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        RemoveEntry(longPath, attributes);
+        return 1;
+    }
+    std::uintmax_t removed = 0;
+    for (const Entry& entry : ListFolder(longPath))
+        removed += RemoveTreeLong(entry.path, entry.attributes);
+    if (!RemoveDirectoryW(longPath.c_str())) {
+        const DWORD error = GetLastError();
+        Throw("cannot remove directory", error, longPath);
+    }
+    return removed + 1;
+}
+
+} // namespace
+
+Error::Error(const std::string& operation, unsigned long systemCode, const std::wstring& path1,
+             const std::wstring& path2)
+    : std::runtime_error(operation + ": " + SystemMessage(systemCode) + " [" + WideToUtf8(DisplayPath(path1)) + "]" +
+                         (path2.empty() ? std::string() : " [" + WideToUtf8(DisplayPath(path2)) + "]")),
+      code_(systemCode)
+{
+}
+
+bool Entry::isLink() const noexcept
+{
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::wstring LongPath(const std::wstring& path)
+{
+    if (path.empty() || StartsWith(path, kLongPrefix))
+        return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    if (StartsWith(full, L"\\\\.\\"))
+        return full; // device namespace: left alone
+    if (StartsWith(full, L"\\\\"))
+        return kLongUncPrefix + full.substr(2);
+    return kLongPrefix + full;
+}
+
+Type StatusOf(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    if (longPath.empty())
+        return Type::NotFound;
+    const DWORD attributes = AttributesOf(longPath, "cannot get file status");
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return Type::NotFound;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return TypeFromAttributes(attributes);
+
+    // A link: what matters is what it points to.
+    const UniqueFile target = OpenForAttributes(longPath);
+    if (!target) {
+        const DWORD error = GetLastError();
+        if (IsNotFound(error))
+            return Type::NotFound;
+        Throw("cannot get file status", error, longPath);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(target.get(), &information)) {
+        const DWORD error = GetLastError();
+        Throw("cannot get file status", error, longPath);
+    }
+    return TypeFromAttributes(information.dwFileAttributes);
+}
+
+bool Exists(const std::wstring& path)
+{
+    return StatusOf(path) != Type::NotFound;
+}
+
+bool IsRegularFile(const std::wstring& path)
+{
+    return StatusOf(path) == Type::Regular;
+}
+
+bool IsDirectory(const std::wstring& path)
+{
+    return StatusOf(path) == Type::Directory;
+}
+
+bool IsLink(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    if (longPath.empty())
+        return false;
+    const DWORD attributes = AttributesOf(longPath, "cannot get file status");
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::vector<Entry> ListFolder(const std::wstring& folder)
+{
+    const std::wstring longFolder = WithoutTrailingSeparators(LongPath(folder), 0);
+    WIN32_FIND_DATAW data{};
+    UniqueFind find(FindFirstFileExW((longFolder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    std::vector<Entry> entries;
+    if (!find) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND && IsDirectory(longFolder))
+            return entries; // a root folder with no entries
+        Throw("cannot open directory", error, folder);
+    }
+    const bool joinWithSeparator = !folder.empty() && !IsSeparator(folder.back());
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        entries.push_back(Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes});
+    } while (FindNextFileW(find.get(), &data));
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES)
+        Throw("cannot increment directory iterator", error, folder);
+    return entries;
+}
+
+bool MakeDirectory(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    if (CreateDirectoryW(longPath.c_str(), nullptr))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS && IsDirectory(longPath))
+        return false;
+    Throw("cannot create directory", error, path);
+}
+
+bool MakeDirectories(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    const std::size_t root = RootLength(longPath);
+    std::vector<std::wstring> missing;
+    std::wstring current = WithoutTrailingSeparators(longPath, root);
+    while (current.size() > root && StatusOf(current) == Type::NotFound) {
+        missing.push_back(current);
+        const std::size_t separator = current.find_last_of(L'\\');
+        if (separator == std::wstring::npos || separator < root)
+            break;
+        current = WithoutTrailingSeparators(current.substr(0, separator), root);
+    }
+    bool created = false;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        created = MakeDirectory(*it) || created;
+    if (!created && !IsDirectory(longPath))
+        Throw("cannot create directories", ERROR_ALREADY_EXISTS, path);
+    return created;
+}
+
+bool CopyFileReplacing(const std::wstring& from, const std::wstring& to)
+{
+    if (CopyFileExW(LongPath(from).c_str(), LongPath(to).c_str(), nullptr, nullptr, nullptr, 0))
+        return true;
+    const DWORD error = GetLastError();
+    Throw("cannot copy file", error, from, to);
+}
+
+bool RemoveFile(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    if (longPath.empty())
+        return false;
+    const DWORD attributes = AttributesOf(longPath, "cannot remove");
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        Throw("cannot remove", ERROR_ACCESS_DENIED, path);
+    try {
+        RemoveEntry(longPath, attributes);
+    } catch (const Error& error) {
+        Throw("cannot remove", error.systemCode(), path);
+    }
+    return true;
+}
+
+std::uintmax_t RemoveTree(const std::wstring& path)
+{
+    const std::wstring longPath = WithoutTrailingSeparators(LongPath(path), 0);
+    if (longPath.empty())
+        return 0;
+    const DWORD attributes = AttributesOf(longPath, "cannot remove all");
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    return RemoveTreeLong(longPath, attributes);
+}
+
+FileId IdentityOf(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    const UniqueFile file = OpenForAttributes(longPath);
+    if (!file) {
+        const DWORD error = GetLastError();
+        Throw("cannot get file identity", error, path);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) {
+        const DWORD error = GetLastError();
+        Throw("cannot get file identity", error, path);
+    }
+    FileId id;
+    id.volume = information.dwVolumeSerialNumber;
+    id.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return id;
+}
+
+bool IsSameObject(const std::wstring& a, const std::wstring& b)
+{
+    if (!Exists(a) || !Exists(b))
+        return false;
+    return IdentityOf(a) == IdentityOf(b);
+}
+
+UniqueFile OpenForReading(const std::wstring& path)
+{
+    UniqueFile file(CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        Throw("cannot open file", error, path);
+    }
+    return file;
+}
+
+std::uint64_t SizeOf(const UniqueFile& file, const std::wstring& pathForErrors)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) {
+        const DWORD error = GetLastError();
+        Throw("cannot get file size", error, pathForErrors);
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, const std::wstring& pathForErrors)
+{
+    const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer, request, &read, nullptr)) {
+        const DWORD error = GetLastError();
+        Throw("cannot read file", error, pathForErrors);
+    }
+    return read;
+}
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    const UniqueFile file = OpenForReading(path);
+    std::string content(static_cast<std::size_t>(SizeOf(file, path)), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const std::size_t read = ReadSome(file, content.data() + filled, content.size() - filled, path);
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    content.resize(filled);
+    return content;
+}
+
+ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target))
+{
+    const std::wstring longTarget = LongPath(target_);
+    // Refuse up front what the replace would refuse later: a read-only target, or one that
+    // another process holds open without sharing.
+    const DWORD attributes = AttributesOf(longTarget, "cannot open file for writing");
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            Throw("cannot open file for writing", ERROR_ACCESS_DENIED, target_);
+        const UniqueFile probe(CreateFileW(longTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe) {
+            const DWORD error = GetLastError();
+            Throw("cannot open file for writing", error, target_);
+        }
+    }
+
+    static std::atomic<unsigned> counter{0};
+    temporary_ = target_ + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
+    file_.reset(CreateFileW(LongPath(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) {
+        const DWORD error = GetLastError();
+        Throw("cannot create temporary file", error, temporary_);
+    }
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (!committed_)
+        discard();
+}
+
+void ReplacementFile::discard() noexcept
+{
+    file_.reset();
+    if (!temporary_.empty())
+        DeleteFileW(LongPath(temporary_).c_str());
+}
+
+void ReplacementFile::write(const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file_.get(), bytes, request, &written, nullptr)) {
+            const DWORD error = GetLastError();
+            Throw("cannot write file", error, temporary_);
+        }
+        if (written == 0)
+            Throw("cannot write file", ERROR_WRITE_FAULT, temporary_);
+        bytes += written;
+        size -= written;
+    }
+}
+
+void ReplacementFile::commit()
+{
+    if (!FlushFileBuffers(file_.get())) {
+        const DWORD error = GetLastError();
+        Throw("cannot write file", error, temporary_);
+    }
+    file_.reset();
+    if (!MoveFileExW(LongPath(temporary_).c_str(), LongPath(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        Throw("cannot replace file", error, temporary_, target_);
+    }
+    committed_ = true;
+}
+
+void ReplaceWholeFile(const std::wstring& path, std::string_view data)
+{
+    ReplacementFile file(path);
+    file.write(data.data(), data.size());
+    file.commit();
+}
+
+} // namespace FileSystem

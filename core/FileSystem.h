@@ -1,0 +1,120 @@
+#pragma once
+#include "core/UniqueHandle.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The tool's own file-system layer over the Win32 W functions. Paths are used as the caller
+// spells them ('/' and '\' alike, relative or absolute); every call goes through the "\\?\"
+// absolute form so names longer than 260 characters work. Links and junctions (reparse points)
+// are never entered by a walk or a delete.
+//
+// Under Wine 8 (our test platform) a Unix link to a folder shows as a reparse point but cannot be
+// removed at all (RemoveTree then throws "cannot remove" and leaves the target untouched), and a
+// Unix link to a file is indistinguishable from the file itself: tests use links to folders only.
+//
+// "Not there" is an answer, not an error: Exists() is false, RemoveFile() returns false.
+// Every other failure throws FileSystem::Error, whose what() is a readable UTF-8 text naming the
+// operation, the system's message and the paths, e.g.
+//   cannot copy file: The process cannot access the file ... [C:\a\x.log] [D:\out\x.log]
+namespace FileSystem {
+
+class Error : public std::runtime_error {
+public:
+    Error(const std::string& operation, unsigned long systemCode, const std::wstring& path1,
+          const std::wstring& path2 = {});
+    unsigned long systemCode() const noexcept { return code_; }
+
+private:
+    unsigned long code_;
+};
+
+enum class Type { NotFound, Regular, Directory, Other };
+
+// "\\?\" absolute form of a path ('/' turned into '\', "." and ".." resolved, UNC kept).
+std::wstring LongPath(const std::wstring& path);
+
+// Type of what the path names, links followed; NotFound for a missing path or a dangling link.
+Type StatusOf(const std::wstring& path);
+bool Exists(const std::wstring& path);
+bool IsRegularFile(const std::wstring& path);
+bool IsDirectory(const std::wstring& path);
+// The entry itself is a link or junction (reparse point); false when it does not exist.
+bool IsLink(const std::wstring& path);
+
+struct Entry {
+    std::wstring path;       // folder joined with name by '\' (no doubled separator)
+    std::wstring name;
+    unsigned long attributes; // of the entry itself, links not followed
+    bool isLink() const noexcept;
+};
+// Entries of a folder, "." and ".." left out, in the order the file system returns them.
+std::vector<Entry> ListFolder(const std::wstring& folder);
+
+// One level; false when a directory is already there; throws when the parent is missing or the
+// name is taken by a file.
+bool MakeDirectory(const std::wstring& path);
+// With all missing parents; true when anything was created.
+bool MakeDirectories(const std::wstring& path);
+
+// Copies one file, replacing an existing target. Returns true when copied.
+bool CopyFileReplacing(const std::wstring& from, const std::wstring& to);
+// Deletes one file (a read-only one too); false when there was nothing to delete.
+bool RemoveFile(const std::wstring& path);
+// Deletes a folder with everything below it. A link inside (or the path itself, when it is a
+// link) is removed as a link; its target is never entered. Returns the number of entries removed,
+// 0 when nothing was there. Stops at the first entry that cannot be removed (throws).
+std::uintmax_t RemoveTree(const std::wstring& path);
+
+// Identity of what a path names, links followed: equal for two spellings of one object.
+struct FileId {
+    unsigned long volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileId& other) const noexcept { return volume == other.volume && index == other.index; }
+    bool operator!=(const FileId& other) const noexcept { return !(*this == other); }
+    bool operator<(const FileId& other) const noexcept
+    {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
+FileId IdentityOf(const std::wstring& path);
+bool IsSameObject(const std::wstring& a, const std::wstring& b);
+
+// Whole-file read.
+std::string ReadWholeFile(const std::wstring& path);
+
+// Open for sequential reading, sharing read and write with others (the product keeps its logs
+// open). Throws on failure.
+UniqueFile OpenForReading(const std::wstring& path);
+std::uint64_t SizeOf(const UniqueFile& file, const std::wstring& pathForErrors);
+// Reads up to size bytes; returns how many were read (0 at the end).
+std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, const std::wstring& pathForErrors);
+
+// Writes a new content for a file safely: the data goes into a temporary file beside the target,
+// and only commit() puts it in the target's place. Until then, and when anything fails, the
+// target is untouched; a temporary file not committed is deleted.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(std::wstring target); // throws when the temporary file cannot be made
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    void write(const void* data, std::size_t size); // throws on a short or failed write
+    void commit();                                  // flushes, replaces the target; throws on failure
+
+private:
+    void discard() noexcept;
+    std::wstring target_;
+    std::wstring temporary_;
+    UniqueFile file_;
+    bool committed_ = false;
+};
+
+// Safe whole-file replace through ReplacementFile.
+void ReplaceWholeFile(const std::wstring& path, std::string_view data);
+
+} // namespace FileSystem

@@ -1,0 +1,139 @@
+#include "core/ToolLog.h"
+
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <iostream>
+
+namespace {
+
+const char* LevelText(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Debug: return "DEBUG";
+    case LogLevel::Info: return "INFO";
+    case LogLevel::Warning: return "WARNING";
+    case LogLevel::Error: return "ERROR";
+    case LogLevel::Critical: return "CRITICAL";
+    }
+    return "";
+}
+
+std::tm LocalTime(std::time_t seconds)
+{
+    std::tm local{};
+    localtime_s(&local, &seconds);
+    return local;
+}
+
+std::string FormatTime(const std::tm& local, const char* format)
+{
+    char buffer[64] = {};
+    const std::size_t length = std::strftime(buffer, sizeof buffer, format, &local);
+    return std::string(buffer, length);
+}
+
+} // namespace
+
+ToolLog& ToolLog::instance()
+{
+    static ToolLog log; // thread-safe one-time construction
+    return log;
+}
+
+void ToolLog::configure(const std::wstring& folder)
+{
+    directory = folder;
+    minimumLevel = LogLevel::Debug;
+    if (directory.empty())
+        return;
+    try {
+        FileSystem::MakeDirectories(directory);
+    } catch (const FileSystem::Error&) {
+        std::wcerr << "Failed to create log directory: " << directory << std::endl;
+    }
+}
+
+std::wstring ToolLog::currentFilePath() const
+{
+    const std::tm today = LocalTime(std::time(nullptr));
+    return directory + L"/toollog_" + Utf8ToWide(FormatTime(today, "%Y-%m-%d")) + L".log";
+}
+
+std::FILE* ToolLog::openFile()
+{
+    if (!file) {
+        // Text mode: each "\n" reaches the disk as CR LF; append keeps the day's earlier runs.
+        file.emplace(_wfopen(currentFilePath().c_str(), L"a"));
+    }
+    return file->get();
+}
+
+void ToolLog::write(LogLevel level, const std::string& text)
+{
+    if (text.empty())
+        return;
+    std::lock_guard<std::mutex> lock(lineMutex);
+
+    // 100-nanosecond ticks since 1970-01-01 UTC.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+    const std::time_t seconds = static_cast<std::time_t>(ticks / 10000000);
+    const int milliseconds = static_cast<int>((ticks / 10000) % 1000);
+
+    char millisecondText[8];
+    std::snprintf(millisecondText, sizeof millisecondText, "%03d", milliseconds);
+    const std::string line = "[" + FormatTime(LocalTime(seconds), "%Y-%m-%d %H:%M:%S") + "." + millisecondText +
+                             "] [" + LevelText(level) + "] " + text + "\n";
+
+    std::FILE* handle = openFile();
+    if (handle && level >= minimumLevel) {
+        std::fwrite(line.data(), 1, line.size(), handle);
+        std::fflush(handle);
+    }
+}
+
+void ToolLog::close()
+{
+    if (file && *file)
+        std::fflush(file->get());
+    file.reset();
+}
+
+LogLine::~LogLine()
+{
+    ToolLog::instance().write(level, text.str());
+}
+
+LogLine& LogLine::operator<<(const char* value)
+{
+    text << value;
+    return *this;
+}
+
+LogLine& LogLine::operator<<(const std::string& value)
+{
+    text << value;
+    return *this;
+}
+
+LogLine& LogLine::operator<<(const wchar_t* value)
+{
+    text << WideToUtf8(value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(const std::wstring& value)
+{
+    text << WideToUtf8(value);
+    return *this;
+}
+
+LogLine& LogLine::operator<<(char value)
+{
+    text << value;
+    return *this;
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+
+enum class LogLevel : int { Debug = 0, Info = 1, Warning = 2, Error = 3, Critical = 4 };
+
+// The tool's own dated log: "toollog_<date>.log" in the output folder, UTF-8, one line per
+// statement. The file is opened lazily by the first line of an operation and closed at its end.
+class ToolLog {
+public:
+    static ToolLog& instance();
+
+    // Sets the folder (creating it and its parents); an already open file stays in use.
+    void configure(const std::wstring& folder);
+    void write(LogLevel level, const std::string& text);
+    void close();
+
+    // The file a line written now would go to (directory + "/toollog_" + today + ".log").
+    std::wstring currentFilePath() const;
+
+    ToolLog(const ToolLog&) = delete;
+    ToolLog& operator=(const ToolLog&) = delete;
+
+private:
+    ToolLog() = default;
+    std::FILE* openFile();
+
+    struct FileCloser {
+        void operator()(std::FILE* handle) const noexcept { std::fclose(handle); }
+    };
+
+    std::wstring directory;
+    LogLevel minimumLevel = LogLevel::Debug;
+    // Absent: not opened since start or since close. Present but null: the open failed, and
+    // lines are dropped until the next close.
+    std::optional<std::unique_ptr<std::FILE, FileCloser>> file;
+    std::mutex lineMutex;
+};
+
+// One statement: fill it with <<, and its line is written when it goes out of scope.
+// Narrow text is taken as it is (ASCII literals), wide text is converted to UTF-8.
+class LogLine {
+public:
+    explicit LogLine(LogLevel lineLevel) : level(lineLevel) {}
+    ~LogLine();
+
+    LogLine(const LogLine&) = delete;
+    LogLine& operator=(const LogLine&) = delete;
+
+    LogLine& operator<<(const char* value);
+    LogLine& operator<<(const std::string& value);
+    LogLine& operator<<(const wchar_t* value);
+    LogLine& operator<<(const std::wstring& value);
+    LogLine& operator<<(char value);
+
+    template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number>>>
+    LogLine& operator<<(Number value)
+    {
+        text << value;
+        return *this;
+    }
+
+private:
+    LogLevel level;
+    std::ostringstream text;
+};

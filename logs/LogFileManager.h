@@ -1,0 +1,64 @@
+#pragma once
+#include "core/ErrorCode.h"
+#include "logs/LogSource.h"
+#include "product/IGetProductRegInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The object through which all file work on the product's logs runs: the file log switches,
+// the log source table, collection, clean-up and masking. The dialog owns exactly one;
+// regInfo is borrowed and outlives it.
+class LogFileManager {
+public:
+    explicit LogFileManager(IGetProductRegInfo* regInfo);
+    LogFileManager(const LogFileManager&) = delete;
+    LogFileManager& operator=(const LogFileManager&) = delete;
+
+    // --- folders and save path (logs/LogFileManager.cpp)
+    void SetSavePath(const std::wstring& path);
+    std::wstring RoamingProductFolder(const std::wstring& sub);
+    std::wstring ServiceLogFolder();
+
+    // --- file log switches (logs/FileLogSwitches.cpp)
+    ErrorCode RecordUpdateLogState();
+    ErrorCode RecordPreviewLogState();
+    ErrorCode SetUpdateLog(bool on);
+    ErrorCode SetPreviewLog(bool on);
+    bool IsUpdateLogOn();
+    bool IsPreviewLogOn();
+    ErrorCode CloseFileLogSwitches();
+    std::wstring GetFileLogSwitchesOnAtStart();
+
+    // --- log source table (logs/LogSourceTable.cpp)
+    std::vector<LogSource> BuildLogSources();
+
+    // --- collection (logs/CollectLogs.cpp)
+    ErrorCode CollectLogs();
+    bool CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
+                    const std::wstring& category, const std::wstring& namePart, bool nested);
+
+    // --- clean-up (logs/ClearLogs.cpp)
+    ErrorCode ClearLogs();
+    bool DeleteFolderTree(const std::wstring& folder);
+    void DeleteLogFile(const std::wstring& path);
+
+    // --- masking (masking/)
+    std::wstring MaskPersonalData(const std::wstring& text);
+    std::string MaskPersonalData(const std::string& text);
+    ErrorCode MaskFolder(const std::wstring& folder);
+    static bool IsMaskedFileType(const std::wstring& path);
+    ErrorCode MaskFile(const std::wstring& source, const std::wstring& target);
+
+    std::wstring userName;
+    std::wstring savePath;
+    IGetProductRegInfo* regInfo;
+    std::int32_t updateLogWasOff = -1;
+    std::int32_t previewLogWasOff = -1;
+};
+
+// Parent of the user's roaming application-data folder, e.g. C:\Users\u\AppData; empty on failure.
+std::wstring AppDataRoot();
+// 1: AppDataRoot() + "\Local\Temp"; anything else: the user's Desktop folder. Empty on failure.
+std::wstring UserFolderPath(int which);

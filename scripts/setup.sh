@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian 12.
+# Quick when all is installed already: it only calls apt-get when a tool is missing.
+set -euo pipefail
+
+need=()
+have() { command -v "$1" >/dev/null 2>&1; }
+have i686-w64-mingw32-g++-posix   || need+=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
+have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
+[ -x /usr/lib/wine/wine64 ]       || need+=(wine64)
+have wixl                         || need+=(wixl)
+have cmake                        || need+=(cmake)
+have ninja                        || need+=(ninja-build)
+have clang++                      || need+=(clang)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+have objdump                      || need+=(binutils)
+# libFuzzer and the sanitizer runtimes of clang 14
+[ -n "$(ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-14-dev)
+
+if [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${need[@]}"
+fi

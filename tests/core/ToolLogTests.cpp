@@ -1,0 +1,106 @@
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+#include "core/ToolLog.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+class ToolLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ToolLog::instance().close();
+        ToolLog::instance().configure(folder.path());
+    }
+    void TearDown() override
+    {
+        ToolLog::instance().close();
+        ToolLog::instance().configure(L"");
+    }
+    std::string Content()
+    {
+        const std::wstring path = ToolLog::instance().currentFilePath();
+        return FileSystem::Exists(path) ? FileSystem::ReadWholeFile(path) : std::string();
+    }
+
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(ToolLogTest, FileNameIsDatedBesideTheConfiguredFolder)
+{
+    const std::wstring path = ToolLog::instance().currentFilePath();
+    EXPECT_TRUE(std::regex_match(WideToUtf8(path),
+                                 std::regex(std::regex_replace(WideToUtf8(folder.path()), std::regex(R"([\\.])"),
+                                                               R"(\$&)") +
+                                            R"(/toollog_\d{4}-\d{2}-\d{2}\.log)")))
+        << WideToUtf8(path);
+}
+
+TEST_F(ToolLogTest, LineHasTimestampWithThreeDigitMillisecondsLevelAndText)
+{
+    LogLine(LogLevel::Info) << "begin extract log";
+    LogLine(LogLevel::Warning) << "reg:" << 42;
+    LogLine(LogLevel::Error) << L"x";
+    const std::string content = Content();
+    const std::regex shape(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[INFO\] begin extract log\r\n)"
+                           R"(\[[^\]]+\] \[WARNING\] reg:42\r\n)"
+                           R"(\[[^\]]+\] \[ERROR\] x\r\n)");
+    EXPECT_TRUE(std::regex_match(content, shape)) << content;
+}
+
+TEST_F(ToolLogTest, EmptyStatementWritesNothingAndCreatesNoFile)
+{
+    { LogLine line(LogLevel::Info); }
+    LogLine(LogLevel::Info) << "";
+    EXPECT_FALSE(FileSystem::Exists(ToolLog::instance().currentFilePath()));
+}
+
+TEST_F(ToolLogTest, WideTextIsStoredAsUtf8)
+{
+    LogLine(LogLevel::Info) << L"user J\u00fcrgen in C:\\\u7528\u6237";
+    EXPECT_NE(Content().find("user J\xc3\xbcrgen in C:\\\xe7\x94\xa8\xe6\x88\xb7\r\n"), std::string::npos);
+}
+
+TEST_F(ToolLogTest, AppendsAcrossCloseAndReopen)
+{
+    WriteTestFile(ToolLog::instance().currentFilePath(), "earlier run\r\n");
+    LogLine(LogLevel::Info) << "first";
+    ToolLog::instance().close();
+    LogLine(LogLevel::Info) << "second";
+    const std::string content = Content();
+    EXPECT_EQ(content.rfind("earlier run\r\n", 0), 0u);
+    const auto first = content.find("[INFO] first");
+    const auto second = content.find("[INFO] second");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+}
+
+TEST_F(ToolLogTest, ConfigureCreatesMissingParents)
+{
+    const std::wstring nested = folder / L"a\\b\\c";
+    ToolLog::instance().configure(nested);
+    EXPECT_TRUE(FileSystem::IsDirectory(nested));
+    LogLine(LogLevel::Info) << "here";
+    ToolLog::instance().close();
+    EXPECT_NE(FileSystem::ReadWholeFile(ToolLog::instance().currentFilePath()).find("here"), std::string::npos);
+}
+
+TEST_F(ToolLogTest, UncreatableFolderDropsLinesUntilReconfigured)
+{
+    WriteTestFile(folder / L"blocker", "a file where a folder should be");
+    ToolLog::instance().configure(folder / L"blocker\\log");
+    LogLine(LogLevel::Error) << "dropped";
+    EXPECT_FALSE(FileSystem::Exists(ToolLog::instance().currentFilePath()));
+
+    ToolLog::instance().close();
+    ToolLog::instance().configure(folder.path());
+    LogLine(LogLevel::Info) << "kept";
+    EXPECT_NE(Content().find("kept"), std::string::npos);
+}

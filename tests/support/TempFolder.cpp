@@ -1,0 +1,48 @@
+#include "tests/support/TempFolder.h"
+
+#include "core/FileSystem.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+std::wstring TempRoot()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring root(buffer, length);
+    while (!root.empty() && (root.back() == L'\\' || root.back() == L'/'))
+        root.pop_back();
+    return root;
+}
+} // namespace
+
+TempFolder::TempFolder() : TempFolder(TempRoot()) {}
+
+TempFolder::TempFolder(const std::wstring& parent)
+{
+    static std::atomic<unsigned> counter{0};
+    path_ = parent + L"\\kelvo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    FileSystem::RemoveTree(path_);
+    FileSystem::MakeDirectories(path_);
+}
+
+TempFolder::~TempFolder()
+{
+    try {
+        FileSystem::RemoveTree(path_);
+    } catch (const FileSystem::Error&) {
+        // Leftovers in the test prefix are harmless; a destructor must not throw.
+    }
+}
+
+void WriteTestFile(const std::wstring& path, const std::string& bytes)
+{
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos)
+        FileSystem::MakeDirectories(path.substr(0, separator));
+    FileSystem::RemoveFile(path);
+    FileSystem::ReplaceWholeFile(path, bytes);
+}
