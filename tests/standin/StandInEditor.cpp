@@ -1,0 +1,101 @@
+// A stand-in for the product's processes in tests. One program, three roles, chosen by the
+// command line:
+//
+//   StandInEditor.exe [--mib N] [--ready EVENT]
+//       The editor: touches N MiB of memory so its working set is known, signals the named
+//       event when it is ready, then waits until it is terminated. Tests copy it under the
+//       editor's image name (in any letter case).
+//   reg.exe export "KEY" "FILE" /y
+//       A registry tool that never finishes: it starts a child copy of itself that keeps FILE
+//       open and keeps writing to it, writes both process ids to FILE.pids, and waits.
+//   <any name> --write FILE
+//       That child.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+[[noreturn]] void WaitForever()
+{
+    for (;;)
+        Sleep(INFINITE);
+}
+
+int RunEditor(int argc, wchar_t** argv)
+{
+    std::size_t mebibytes = 0;
+    const wchar_t* readyEvent = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::wcscmp(argv[i], L"--mib") == 0)
+            mebibytes = static_cast<std::size_t>(std::wcstoul(argv[i + 1], nullptr, 10));
+        else if (std::wcscmp(argv[i], L"--ready") == 0)
+            readyEvent = argv[i + 1];
+    }
+    if (mebibytes > 0) {
+        const std::size_t size = mebibytes << 20;
+        auto* memory = static_cast<volatile char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (memory == nullptr)
+            return 2;
+        for (std::size_t offset = 0; offset < size; offset += 4096)
+            memory[offset] = 1; // make every page resident
+    }
+    if (readyEvent != nullptr) {
+        HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, readyEvent);
+        if (event == nullptr)
+            return 3;
+        SetEvent(event);
+        CloseHandle(event);
+    }
+    WaitForever();
+}
+
+int RunHungExport(const wchar_t* file)
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --write \"" + file + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+        return 4;
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+
+    const std::wstring pidsPath = std::wstring(file) + L".pids";
+    if (FILE* pids = _wfopen(pidsPath.c_str(), L"w")) {
+        std::fprintf(pids, "%lu %lu\n", GetCurrentProcessId(), child.dwProcessId);
+        std::fclose(pids);
+    }
+    WaitForever();
+}
+
+int RunWriter(const wchar_t* file)
+{
+    // No sharing: while this process lives, nobody else can open or delete the file.
+    HANDLE handle = CreateFileW(file, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 5;
+    static const char line[] = "still writing\r\n";
+    for (;;) {
+        DWORD written = 0;
+        SetFilePointer(handle, 0, nullptr, FILE_END);
+        WriteFile(handle, line, sizeof line - 1, &written, nullptr);
+        Sleep(50);
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc >= 3 && _wcsicmp(argv[1], L"export") == 0)
+        return RunHungExport(argc >= 4 ? argv[3] : L"hung-export.reg");
+    if (argc >= 3 && std::wcscmp(argv[1], L"--write") == 0)
+        return RunWriter(argv[2]);
+    return RunEditor(argc, argv);
+}
