@@ -1,0 +1,153 @@
+#include "logs/LogFileManager.h"
+
+#include "core/FileSystem.h"
+#include "core/ToolLog.h"
+
+// Two log switches of the product are markers in the file system rather than registry values:
+// the update service logs while "trace.lib" exists in its log folder, the preview handler while
+// "Shell Extensions\EnableLogging" exists in the install folder. Both places may need
+// administrator rights, so every failure the check box can cause is InsufficientPrivileges.
+
+namespace {
+
+constexpr wchar_t kUpdateLabel[] = L"Upate";
+constexpr wchar_t kPreviewLabel[] = L"Preview";
+
+void LogFileSystemError(const FileSystem::Error& error)
+{
+    LogLine(LogLevel::Error) << "file sys err: " << error.what();
+}
+
+std::wstring UpdateLogMarker(LogFileManager& manager)
+{
+    return manager.ServiceLogFolder() + L"\\trace.lib";
+}
+
+// The install path ends with its separator.
+std::wstring PreviewLogMarker(LogFileManager& manager)
+{
+    return manager.regInfo->GetInstallPath() + L"Shell Extensions\\EnableLogging";
+}
+
+} // namespace
+
+ErrorCode LogFileManager::RecordUpdateLogState()
+{
+    if (updateLogWasOff != -1)
+        return Success;
+    try {
+        updateLogWasOff = FileSystem::Exists(UpdateLogMarker(*this)) ? 0 : 1;
+    } catch (const FileSystem::Error& error) {
+        // Left unrecorded: nothing is claimed about a state that could not be read.
+        LogFileSystemError(error);
+    }
+    return Success;
+}
+
+ErrorCode LogFileManager::RecordPreviewLogState()
+{
+    if (previewLogWasOff != -1)
+        return Success;
+    const std::wstring marker = PreviewLogMarker(*this);
+    try {
+        // A marker left as a plain file is turned into the folder the preview handler looks for.
+        if (FileSystem::IsRegularFile(marker)) {
+            if (!FileSystem::RemoveFile(marker))
+                return InsufficientPrivileges;
+            FileSystem::MakeDirectory(marker);
+        }
+        previewLogWasOff = FileSystem::Exists(marker) ? 0 : 1;
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return InsufficientPrivileges;
+    }
+    return Success;
+}
+
+ErrorCode LogFileManager::SetUpdateLog(bool on)
+{
+    const std::wstring folder = ServiceLogFolder();
+    const std::wstring marker = UpdateLogMarker(*this);
+    try {
+        // The folder is made even when switching off: the service expects its log folder.
+        if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectories(folder))
+            return InsufficientPrivileges;
+        if (on) {
+            FileSystem::ReplaceWholeFile(marker, {});
+            return Success;
+        }
+        if (FileSystem::Exists(marker) && !FileSystem::RemoveFile(marker))
+            return InsufficientPrivileges;
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return InsufficientPrivileges;
+    }
+    return Success;
+}
+
+ErrorCode LogFileManager::SetPreviewLog(bool on)
+{
+    const std::wstring marker = PreviewLogMarker(*this);
+    try {
+        const bool exists = FileSystem::Exists(marker);
+        if (!exists && on) {
+            if (!FileSystem::MakeDirectories(marker))
+                return InsufficientPrivileges;
+        } else if (exists && !on) {
+            if (!DeleteFolderTree(marker))
+                return InsufficientPrivileges;
+        }
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return InsufficientPrivileges;
+    }
+    return Success;
+}
+
+bool LogFileManager::IsUpdateLogOn()
+{
+    try {
+        return FileSystem::Exists(UpdateLogMarker(*this));
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return false;
+    }
+}
+
+bool LogFileManager::IsPreviewLogOn()
+{
+    try {
+        return FileSystem::Exists(PreviewLogMarker(*this));
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return false;
+    }
+}
+
+ErrorCode LogFileManager::CloseFileLogSwitches()
+{
+    try {
+        const std::wstring updateMarker = UpdateLogMarker(*this);
+        if (FileSystem::Exists(updateMarker))
+            FileSystem::RemoveFile(updateMarker);
+        const std::wstring previewMarker = PreviewLogMarker(*this);
+        if (FileSystem::Exists(previewMarker))
+            DeleteFolderTree(previewMarker);
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return FileSystemError;
+    }
+    return Success;
+}
+
+std::wstring LogFileManager::GetFileLogSwitchesOnAtStart()
+{
+    std::wstring text;
+    if (updateLogWasOff == 0)
+        text += std::wstring(kUpdateLabel) + L", ";
+    if (previewLogWasOff == 0)
+        text += std::wstring(kPreviewLabel) + L", ";
+    if (text.size() >= 2)
+        text.resize(text.size() - 2);
+    return text;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include "logs/LogSource.h"
+
+#include <string>
+
+// Where the collection puts a row in the output folder; the clean-up asks the same questions so
+// that it never deletes what was collected in place.
+
+// Kind 0: output + "\" + category, or + the folder's own name when there is no category.
+std::wstring WholeFolderDestination(const std::wstring& outputFolder, const LogSource& row);
+// Kind 3: output, + "\" + category when there is one; the file keeps its name there.
+std::wstring SingleFileFolder(const std::wstring& outputFolder, const LogSource& row);
+std::wstring SingleFileDestination(const std::wstring& outputFolder, const LogSource& row);
+
+// True when a whole-folder or single-file row's place in the output is the source itself (for
+// example the output folder is the Desktop and the row a file on the Desktop): the source is then
+// neither copied onto itself nor deleted. Throws FileSystem::Error.
+bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row);

@@ -1,0 +1,29 @@
+#pragma once
+#include "core/FileSystem.h"
+
+#include <string>
+
+// Path rules shared by the collection and the clean-up.
+
+// True when the file name's extension (from its last '.', dot included) equals extension after
+// lower-casing ASCII letters: "A.LOG" has ".log", "a.log.1" and "a.logs" do not.
+bool HasExtension(const std::wstring& path, const std::string& extension);
+
+// The text after the last '\' or '/', trailing separators ignored; the whole text when there is
+// no separator; empty for an empty path.
+std::wstring LastPathComponent(const std::wstring& path);
+
+// True when folder is missing, empty, or holds nothing but tool-log files (regular files whose
+// name contains "toollog"). Throws FileSystem::Error.
+bool IsOutputFolderClean(const std::wstring& folder);
+
+// What a listed entry is, links followed. Only a link costs a further look at the disk.
+FileSystem::Type StatusOfEntry(const FileSystem::Entry& entry);
+
+// A folder-and-name-part row ("...\Temp\Kelvo_PDF_Editor_") split into the folder, ending with
+// its separator, and the name part.
+struct NamePartPath {
+    std::wstring folder;
+    std::wstring namePart;
+};
+NamePartPath SplitNamePart(const std::wstring& path);
