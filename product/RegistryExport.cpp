@@ -1,0 +1,162 @@
+#include "product/GetProductRegInfo.h"
+
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+#include "core/ToolLog.h"
+#include "core/UniqueHandle.h"
+
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr DWORD ExportTimeoutMs = 10000;
+// After a time-out, how long to wait for the killed processes to be gone.
+constexpr DWORD TerminationWaitMs = 5000;
+
+// Text that would change the command when put between the quotes of
+//   cmd.exe /C reg export "KEY" "FILE" /y
+//   '"'  ends the quoted argument;
+//   '%'  is expanded by the command interpreter even inside quotes;
+//   '!'  is expanded inside quotes too when delayed expansion is on (a per-user setting);
+//   control characters: a line feed ends the command, a carriage return is dropped;
+//   a trailing '\' escapes the closing quote for reg.exe's argument parser, so the next text
+//        lands outside any quotes and can add arguments.
+bool ChangesCommand(const std::wstring& text)
+{
+    for (const wchar_t c : text) {
+        if (c == L'"' || c == L'%' || c == L'!' || c < L' ')
+            return true;
+    }
+    return !text.empty() && text.back() == L'\\';
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
+// A job that ends every process in it, children included, when it is closed.
+UniqueKernelHandle MakeKillOnCloseJob()
+{
+    UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job)
+        return job;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
+    return job;
+}
+
+// Ends the command and everything it started; waits (bounded) until they are gone.
+void EndProcessTree(HANDLE job, HANDLE process)
+{
+    if (job == nullptr) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, TerminationWaitMs);
+        return;
+    }
+    TerminateJobObject(job, 1);
+    WaitForSingleObject(process, TerminationWaitMs);
+    for (DWORD waited = 0; waited < TerminationWaitMs; waited += 20) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr) ||
+            accounting.ActiveProcesses == 0)
+            return;
+        Sleep(20);
+    }
+}
+
+// Prepares the target: the parent folder exists (one level is created), no old file is left.
+bool PrepareTarget(const std::wstring& filePath)
+{
+    try {
+        const std::size_t separator = filePath.find_last_of(L"\\/");
+        if (separator != std::wstring::npos && separator > 0) {
+            const std::wstring parent = filePath.substr(0, separator);
+            if (!FileSystem::Exists(parent))
+                FileSystem::MakeDirectory(parent);
+        }
+        if (FileSystem::Exists(filePath))
+            FileSystem::RemoveFile(filePath);
+        return true;
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
+        return false;
+    }
+}
+
+struct LocalFreer {
+    void operator()(wchar_t* buffer) const noexcept { LocalFree(buffer); }
+};
+
+} // namespace
+
+ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstring filePath)
+{
+    LogLine(LogLevel::Warning) << "reg:" << keyName;
+    // An old export that cannot be removed would pass for a new one: do not run then.
+    if (!PrepareTarget(filePath))
+        return GetRegistryInfoFailure;
+
+    std::wstring key;
+    if (rootKey == HKEY_CURRENT_USER)
+        key = L"HKEY_CURRENT_USER\\" + GetVersionKeyPath() + L"\\" + keyName;
+    LogLine(LogLevel::Warning) << "reg:" << key;
+
+    if (ChangesCommand(key) || ChangesCommand(filePath))
+        return GetRegistryInfoFailure;
+    const std::wstring parameters = L"/C reg export \"" + key + L"\" \"" + filePath + L"\" /y";
+
+    // Started suspended and put into a job before it runs, so that on a time-out reg.exe (and
+    // anything else the command started) ends with the command interpreter.
+    const std::wstring interpreter = SystemFolder() + L"\\cmd.exe";
+    std::wstring commandLine = L"\"" + interpreter + L"\" " + parameters;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(interpreter.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
+        LogShellExecuteFailure(0);
+        return GetRegistryInfoFailure;
+    }
+    UniqueKernelHandle process(started.hProcess);
+    UniqueKernelHandle thread(started.hThread);
+    UniqueKernelHandle job = MakeKillOnCloseJob();
+    if (job && !AssignProcessToJobObject(job.get(), process.get())) {
+        const DWORD error = GetLastError();
+        LogLine(LogLevel::Warning) << "reg: cannot put the export into a job, error " << error;
+        job.reset();
+    }
+    ResumeThread(thread.get());
+
+    if (WaitForSingleObject(process.get(), ExportTimeoutMs) == WAIT_TIMEOUT) {
+        EndProcessTree(job.get(), process.get());
+        return SaveRegistryTimeout;
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.get(), &exitCode);
+    if (exitCode != 0) {
+        LogShellExecuteFailure(exitCode);
+        return GetRegistryInfoFailure;
+    }
+    return Success;
+}
+
+void GetProductRegInfo::LogShellExecuteFailure(std::uint32_t code)
+{
+    const DWORD lastError = GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const std::unique_ptr<wchar_t, LocalFreer> owned(buffer);
+    const std::string message = length > 0 ? WideToUtf8(std::wstring_view(buffer, length)) : std::string();
+    LogLine(LogLevel::Error) << "ShellExecuteEx failed, error code: " << code << " last error code:" << lastError
+                             << ", message: " << (message.empty() ? std::string("unknown") : message);
+}

@@ -1,0 +1,179 @@
+#include "product/GetProductRegInfo.h"
+
+#include "core/Platform.h"
+#include "core/ToolLog.h"
+#include "core/UniqueHandle.h"
+#include "product/ProductConstants.h"
+
+#include <msi.h>
+
+namespace {
+
+// 130 UTF-16 units: a string value of at most 129 characters and its terminating NUL.
+constexpr DWORD StringBufferBytes = 260;
+
+} // namespace
+
+GetProductRegInfo::GetProductRegInfo()
+{
+    wchar_t productCode[ProductConstants::ProductCodeBufferLength] = {};
+    if (MsiEnumRelatedProductsW(ProductConstants::EditorUpgradeCode, 0, 0, productCode) == ERROR_SUCCESS) {
+        productType = ProductTypeEditor;
+        installerPlatform = GetInstallerPlatform();
+    }
+}
+
+void GetProductRegInfo::SetProductType(int type)
+{
+    productType = type;
+}
+
+int GetProductRegInfo::GetProductType()
+{
+    return productType;
+}
+
+int GetProductRegInfo::SetRootKey(int currentUser)
+{
+    if (currentUser == 1)
+        rootKey = HKEY_CURRENT_USER;
+    else if (currentUser == 0)
+        rootKey = HKEY_LOCAL_MACHINE;
+    return currentUser;
+}
+
+void GetProductRegInfo::SetOsBitness(int bitness)
+{
+    osBitness = bitness;
+}
+
+REGSAM GetProductRegInfo::MachineView() const
+{
+    switch (installerPlatform) {
+    case 2: return KEY_WOW64_64KEY;
+    case 1: return KEY_WOW64_32KEY;
+    default: return DefaultRegistryView(); // no flag: what this 32-bit program gets
+    }
+}
+
+std::wstring GetProductRegInfo::MapToWow64Path(const std::wstring& key)
+{
+    if (installerPlatform == 2 || osBitness == 1)
+        return key;
+    static const std::wstring software = L"SOFTWARE\\";
+    const std::size_t found = key.find(software);
+    if (found == std::wstring::npos)
+        return key;
+    std::wstring mapped = key;
+    mapped.insert(found + software.size(), L"WOW6432Node\\");
+    LogLine(LogLevel::Info) << "newRegPath:" << mapped;
+    return mapped;
+}
+
+ErrorCode GetProductRegInfo::QueryRegValue(const std::wstring& key, const std::wstring& valueName, int valueType,
+                                           bool noRedirect, std::wstring& text, std::uint32_t& number)
+{
+    if (installerPlatform == 0)
+        return UnknownPlatform;
+    const bool machine = rootKey == HKEY_LOCAL_MACHINE;
+    LogLine(LogLevel::Info) << "keyroot machine:" << (machine ? "1" : "0");
+
+    std::wstring path = key;
+    REGSAM view = 0;
+    if (machine) {
+        view = DefaultRegistryView();
+        if (!noRedirect) {
+            view = MachineView();
+            path = MapToWow64Path(key);
+        }
+    }
+    UniqueKey handle;
+    if (RegOpenKeyExW(rootKey, path.c_str(), 0, KEY_READ | view, handle.put()) != ERROR_SUCCESS)
+        return OpenRegistryKeyFailure;
+
+    if (valueType == 1) {
+        wchar_t buffer[StringBufferBytes / sizeof(wchar_t)] = {};
+        DWORD size = StringBufferBytes;
+        if (RegQueryValueExW(handle.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS)
+            return QueryRegistryValueFailure;
+        const std::wstring returned(buffer, size / sizeof(wchar_t));
+        text = returned.substr(0, returned.find(L'\0'));
+    } else if (valueType == 0) {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        if (RegQueryValueExW(handle.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS)
+            return QueryRegistryValueFailure;
+        number = value;
+    }
+    return Success;
+}
+
+bool GetProductRegInfo::ProbeValue(HKEY root, const std::wstring& key, const std::wstring& valueName, REGSAM view)
+{
+    LogLine(LogLevel::Info) << "RegistKeyExsit " << key << " " << valueName;
+    bool exists = false;
+    UniqueKey handle;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | view, handle.put()) == ERROR_SUCCESS) {
+        DWORD size = 0;
+        exists = RegQueryValueExW(handle.get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    }
+    LogLine(LogLevel::Info) << "ret:" << (exists ? "1" : "0");
+    return exists;
+}
+
+bool GetProductRegInfo::RegValueExists(const std::wstring& key, const std::wstring& valueName, bool noRedirect,
+                                       bool mapPath)
+{
+    std::wstring path = key;
+    REGSAM view = 0;
+    if (rootKey == HKEY_LOCAL_MACHINE) {
+        view = DefaultRegistryView();
+        if (!noRedirect) {
+            view = MachineView();
+            if (mapPath)
+                path = MapToWow64Path(key);
+        }
+    }
+    return ProbeValue(rootKey, path, valueName, view);
+}
+
+ErrorCode GetProductRegInfo::GetRegStringValue(const std::wstring& key, const std::wstring& valueName,
+                                               std::wstring& data)
+{
+    data.clear();
+    LogLine(LogLevel::Info) << "regpath:" << key << " key:" << valueName;
+    if (!RegValueExists(key, valueName, false, true))
+        return RegistryKeyNotExist;
+    std::uint32_t unused = 0;
+    return QueryRegValue(key, valueName, 1, false, data, unused);
+}
+
+bool GetProductRegInfo::GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data)
+{
+    std::wstring unused;
+    return QueryRegValue(key, valueName, 0, false, unused, data) != Success;
+}
+
+ErrorCode GetProductRegInfo::SetCurUserRegStringValue(const std::wstring& key, const std::wstring& valueName,
+                                                      const std::wstring& data, bool create)
+{
+    const bool exists = ProbeValue(HKEY_CURRENT_USER, key, valueName, 0);
+    UniqueKey handle;
+    if (!exists) {
+        if (!create)
+            return RegistryKeyNotExist;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                            handle.put(), nullptr) != ERROR_SUCCESS)
+            return CreateRegistryKeyFailure;
+    } else if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, handle.put()) != ERROR_SUCCESS) {
+        return RegistryKeyNotExist;
+    }
+    LogLine(LogLevel::Info) << "SetCurUserRegStringValue " << key << " " << valueName << " " << data;
+    const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+    if (RegSetValueExW(handle.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes) !=
+        ERROR_SUCCESS)
+        return SetRegistryValueFailure;
+    return Success;
+}
