@@ -82,6 +82,8 @@ void SetOrDeleteValue(HKEY root, const std::wstring& key, REGSAM view, const std
         throw Failure("cannot open " + WideToUtf8(key), static_cast<unsigned long>(status));
     if (data == nullptr) {
         status = RegDeleteValueW(handle.get(), name.c_str());
+        if (status == ERROR_FILE_NOT_FOUND)
+            status = ERROR_SUCCESS; // already absent
     } else {
         const std::wstring text(data);
         status = RegSetValueExW(handle.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
