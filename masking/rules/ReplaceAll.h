@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace masking_detail {
+// Keeps find and replacement out of template deduction, so literals and strings both fit.
+template <typename T>
+struct NonDeduced {
+    using Type = T;
+};
+} // namespace masking_detail
+
+// Every occurrence of find, searched left to right without overlap, replaced by replacement.
+// Text inside an inserted replacement is never searched again. An empty find or an empty
+// replacement leaves the text as it is. Serves UTF-8 (char) and UTF-16 (wchar_t, char16_t) text.
+template <typename CharT>
+std::basic_string<CharT> ReplaceAll(
+    const std::basic_string<CharT>& text,
+    typename masking_detail::NonDeduced<std::basic_string_view<CharT>>::Type find,
+    typename masking_detail::NonDeduced<std::basic_string_view<CharT>>::Type replacement)
+{
+    if (find.empty() || replacement.empty())
+        return text;
+    const std::basic_string_view<CharT> source(text);
+    std::basic_string<CharT> result;
+    std::size_t from = 0;
+    for (std::size_t found = source.find(find); found != source.npos; found = source.find(find, from)) {
+        result.append(source.substr(from, found - from)).append(replacement);
+        from = found + find.size();
+    }
+    if (from == 0)
+        return text;
+    result.append(source.substr(from));
+    return result;
+}

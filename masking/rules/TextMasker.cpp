@@ -1,0 +1,307 @@
+#include "masking/rules/TextMasker.h"
+
+#include "masking/rules/MaskAroundKey.h"
+#include "masking/rules/MaskRule.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Every key contains one of these; the first of them in a key is where it is looked for. They
+// are rare in ordinary log text, unlike the letters most keys begin with.
+constexpr std::array<char, 5> AnchorCharacters{'=', '"', '<', '@', 'U'};
+
+constexpr std::size_t BlockSize = 16; // characters compared at once
+
+std::size_t AnchorClassOf(std::uint32_t value)
+{
+    for (std::size_t i = 0; i < AnchorCharacters.size(); ++i)
+        if (value == static_cast<unsigned char>(AnchorCharacters[i]))
+            return i;
+    return AnchorCharacters.size();
+}
+
+// Bit i is set when text[i] equals one of the targets, for the BlockSize characters at text.
+template <typename CharT, std::size_t N>
+inline std::uint32_t BlockMatches(const CharT* text, const std::array<CharT, N>& targets)
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof(CharT) == 1) {
+        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        __m128i hits = _mm_setzero_si128();
+        for (const CharT target : targets)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(data, _mm_set1_epi8(static_cast<char>(target))));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    } else if constexpr (sizeof(CharT) == 2) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 8));
+        __m128i lowHits = _mm_setzero_si128();
+        __m128i highHits = _mm_setzero_si128();
+        for (const CharT target : targets) {
+            const __m128i wanted = _mm_set1_epi16(static_cast<short>(target));
+            lowHits = _mm_or_si128(lowHits, _mm_cmpeq_epi16(low, wanted));
+            highHits = _mm_or_si128(highHits, _mm_cmpeq_epi16(high, wanted));
+        }
+        // 0xFFFF/0 per code unit packs to 0xFF/0 per byte: one mask bit per code unit.
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowHits, highHits)));
+    }
+#endif
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < BlockSize; ++i)
+        for (const CharT target : targets)
+            if (text[i] == target)
+                mask |= 1u << i;
+    return mask;
+}
+
+inline unsigned LowestBit(std::uint32_t mask)
+{
+    return static_cast<unsigned>(__builtin_ctz(mask));
+}
+
+template <typename CharT>
+bool SameCharacters(const CharT* text, const CharT* wanted, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if (text[i] != wanted[i])
+            return false;
+    return true;
+}
+
+// First occurrence of name in text at or after from; npos when there is none. Blocks are
+// filtered by the name's first and last character together, so a common first letter costs
+// little.
+template <typename CharT>
+std::size_t FindName(std::basic_string_view<CharT> text, std::basic_string_view<CharT> name, std::size_t from)
+{
+    const std::size_t length = name.size();
+    if (text.size() < length)
+        return text.npos;
+    const CharT* data = text.data();
+    const std::array<CharT, 1> first{name.front()};
+    const std::array<CharT, 1> last{name.back()};
+    std::size_t i = from;
+    for (; i + length - 1 + BlockSize <= text.size(); i += BlockSize) {
+        std::uint32_t mask = BlockMatches(data + i, first) & BlockMatches(data + i + length - 1, last);
+        while (mask != 0) {
+            const std::size_t at = i + LowestBit(mask);
+            if (SameCharacters(data + at, name.data(), length))
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    for (; i + length <= text.size(); ++i)
+        if (data[i] == first[0] && SameCharacters(data + i, name.data(), length))
+            return i;
+    return text.npos;
+}
+
+std::uint64_t SaturatingSubtract(std::uint64_t value, std::uint64_t amount)
+{
+    return value > amount ? value - amount : 0;
+}
+
+} // namespace
+
+template <typename CharT>
+TextMasker<CharT>::TextMasker(View userName, std::size_t roundSize)
+    : userName_(userName), roundSize_(std::clamp<std::size_t>(roundSize, 1, std::size_t{1} << 26))
+{
+    for (std::size_t r = 0; r < MaskRules.size(); ++r) {
+        const MaskRule& source = MaskRules[r];
+        CompiledRule& rule = rules_[r];
+        if (source.key.size() > rule.key.size())
+            throw std::logic_error("mask rule key too long");
+        rule.keyLength = source.key.size();
+        std::copy(source.key.begin(), source.key.end(), rule.key.begin());
+        rule.anchorClass = AnchorCharacters.size();
+        for (std::size_t i = 0; i < source.key.size() && rule.anchorClass == AnchorCharacters.size(); ++i) {
+            rule.anchorClass = AnchorClassOf(static_cast<unsigned char>(source.key[i]));
+            rule.anchorOffset = i;
+        }
+        if (rule.anchorClass == AnchorCharacters.size())
+            throw std::logic_error("mask rule key without an anchor character");
+        rule.maskBefore = source.maskBefore;
+        rule.maskAfter = source.maskAfter;
+        rule.limit = static_cast<std::size_t>(std::max(source.limit, 0));
+        rule.stopCharacter = static_cast<CharT>(static_cast<unsigned char>(source.stopCharacter));
+        for (std::size_t value = 0; value < rule.wordCharacter.size(); ++value)
+            rule.wordCharacter[value] = !IsStopCharacter(static_cast<CharT>(value), source.extraWordCharacters);
+    }
+    searchFrom_.fill(0);
+}
+
+template <typename CharT>
+void TextMasker<CharT>::Write(View piece, String& out)
+{
+    while (!piece.empty()) {
+        const std::size_t length = std::min(piece.size(), roundSize_);
+        TakeInput(piece.substr(0, length), false);
+        piece.remove_prefix(length);
+        if (unscanned_ >= roundSize_)
+            RunRound(false, out);
+    }
+}
+
+template <typename CharT>
+void TextMasker<CharT>::Finish(String& out)
+{
+    TakeInput(View(), true);
+    RunRound(true, out);
+    window_.clear();
+    base_ = 0;
+    searchFrom_.fill(0);
+}
+
+// The user-name step: input goes to the window with every user name replaced; the tail that
+// may be the beginning of a user name waits in carry_ for the next piece.
+template <typename CharT>
+void TextMasker<CharT>::TakeInput(View data, bool final)
+{
+    const std::size_t nameLength = userName_.size();
+    if (nameLength == 0) {
+        AppendWindow(data);
+        return;
+    }
+    View text = data;
+    if (!carry_.empty()) {
+        scratch_.assign(carry_);
+        scratch_.append(data);
+        text = scratch_;
+    }
+    const View name(userName_);
+    static const String replacement(UserNameReplacement.begin(), UserNameReplacement.end());
+    std::size_t from = 0;
+    for (std::size_t found = FindName(text, name, from); found != text.npos; found = FindName(text, name, from)) {
+        AppendWindow(text.substr(from, found - from));
+        AppendWindow(replacement);
+        from = found + nameLength;
+    }
+    const std::size_t keep = final ? text.size() : std::max(from, SaturatingSubtract(text.size(), nameLength - 1));
+    AppendWindow(text.substr(from, keep - from));
+    carry_.assign(text.substr(keep));
+}
+
+template <typename CharT>
+void TextMasker<CharT>::AppendWindow(View data)
+{
+    window_.append(data);
+    unscanned_ += data.size();
+}
+
+template <typename CharT>
+void TextMasker<CharT>::FindAnchors()
+{
+    for (auto& list : anchors_)
+        list.clear();
+    std::array<CharT, AnchorCharacters.size()> targets{};
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        targets[i] = static_cast<CharT>(static_cast<unsigned char>(AnchorCharacters[i]));
+    const CharT* data = window_.data();
+    const std::size_t size = window_.size();
+    std::size_t i = 0;
+    for (; i + BlockSize <= size; i += BlockSize) {
+        std::uint32_t mask = BlockMatches(data + i, targets);
+        while (mask != 0) {
+            const std::size_t at = i + LowestBit(mask);
+            anchors_[AnchorClassOf(CharacterValue(data[at]))].push_back(static_cast<std::uint32_t>(at));
+            mask &= mask - 1;
+        }
+    }
+    for (; i < size; ++i) {
+        const std::size_t anchorClass = AnchorClassOf(CharacterValue(data[i]));
+        if (anchorClass < anchors_.size())
+            anchors_[anchorClass].push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+// One round: every rule in table order handles the occurrences whose characters, read and
+// written, are already final for the rules before it. The window then hands out the part that
+// no rule will touch again.
+template <typename CharT>
+void TextMasker<CharT>::RunRound(bool final, String& out)
+{
+    FindAnchors();
+    const std::uint64_t end = base_ + window_.size();
+    std::uint64_t ready = end; // below this the text is final for the rules applied so far
+    for (std::size_t r = 0; r < rules_.size(); ++r) {
+        const CompiledRule& rule = rules_[r];
+        const std::uint64_t upTo = final ? end : SaturatingSubtract(ready, rule.keyLength + rule.limit);
+        ApplyRule(r, end, upTo);
+        if (!final)
+            ready = SaturatingSubtract(upTo, rule.maskBefore ? rule.limit : 0);
+    }
+    const std::uint64_t done = std::max(base_, final ? end : ready);
+    const std::size_t handOut = static_cast<std::size_t>(done - base_);
+    out.append(window_.data(), handOut);
+    window_.erase(0, handOut);
+    base_ = done;
+    unscanned_ = 0;
+}
+
+template <typename CharT>
+bool TextMasker<CharT>::StopsAt(const CompiledRule& rule, CharT character) const
+{
+    if (rule.stopCharacter != 0)
+        return character == rule.stopCharacter;
+    const std::uint32_t value = CharacterValue(character);
+    return value >= rule.wordCharacter.size() || !rule.wordCharacter[value];
+}
+
+// Occurrences of one rule's key that start in [searchFrom_, upTo), from the left, each searched
+// after the previous one's key as in MaskAroundKey.
+template <typename CharT>
+void TextMasker<CharT>::ApplyRule(std::size_t index, std::uint64_t end, std::uint64_t upTo)
+{
+    const CompiledRule& rule = rules_[index];
+    std::uint64_t from = searchFrom_[index];
+    if (upTo <= from)
+        return;
+    CharT* const data = window_.data();
+    const std::size_t size = window_.size();
+    const CharT mask = static_cast<CharT>(MaskCharacter);
+    for (const std::uint32_t anchor : anchors_[rule.anchorClass]) {
+        if (anchor < rule.anchorOffset)
+            continue;
+        const std::size_t at = anchor - rule.anchorOffset;
+        const std::uint64_t position = base_ + at;
+        if (position < from)
+            continue;
+        if (position >= upTo || position + rule.keyLength > end)
+            break;
+        if (!SameCharacters(data + at, rule.key.data(), rule.keyLength))
+            continue;
+        if (rule.maskBefore && position > 0) {
+            for (std::size_t i = 1; i <= rule.limit; ++i) {
+                assert(at >= i); // the window keeps what a rule may still mask in front of a key
+                CharT& character = data[at - i];
+                if (StopsAt(rule, character))
+                    break;
+                character = mask;
+                if (position == i)
+                    break;
+            }
+        }
+        if (rule.maskAfter) {
+            const std::size_t start = at + rule.keyLength;
+            for (std::size_t i = 0; i < rule.limit && start + i < size; ++i) {
+                CharT& character = data[start + i];
+                if (StopsAt(rule, character))
+                    break;
+                character = mask;
+            }
+        }
+        from = position + rule.keyLength;
+    }
+    searchFrom_[index] = std::max(from, upTo);
+}
+
+template class TextMasker<char>;
+template class TextMasker<char16_t>;
+template class TextMasker<wchar_t>;
