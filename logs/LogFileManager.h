@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct MaskedTextFile;
+
 // The object through which all file work on the product's logs runs: the file log switches,
 // the log source table, collection, clean-up and masking. The dialog owns exactly one;
 // regInfo is borrowed and outlives it.
@@ -56,6 +58,9 @@ public:
     IGetProductRegInfo* regInfo;
     std::int32_t updateLogWasOff = -1;
     std::int32_t previewLogWasOff = -1;
+
+private:
+    ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file); // masking/
 };
 
 // Parent of the user's roaming application-data folder, e.g. C:\Users\u\AppData; empty on failure.

@@ -1,0 +1,62 @@
+#include "core/FileSystem.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+#include "logs/LogFileManager.h"
+
+#include <array>
+#include <string_view>
+
+// Files of the folder first, in listing order, then each subfolder in turn; the first failure
+// ends the walk and its code comes back through every level. Links and junctions to folders are
+// not entered: they may point back up the tree or out of it, and masking rewrites what it finds.
+ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
+{
+    try {
+        if (!FileSystem::Exists(folder))
+            return DirectoryNotExist;
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+            if (FileSystem::StatusOf(entry.path) == FileSystem::Type::Regular && IsMaskedFileType(entry.path)) {
+                const ErrorCode result = MaskFile(entry.path, entry.path);
+                if (result != Success)
+                    return result;
+            }
+        }
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        return FileSystemError;
+    }
+
+    try {
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+            if (entry.isLink())
+                continue;
+            if (FileSystem::StatusOf(entry.path) == FileSystem::Type::Directory) {
+                const ErrorCode result = MaskFolder(entry.path);
+                if (result != Success)
+                    return result;
+            }
+        }
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        return DirectoryNotExist;
+    }
+    return Success;
+}
+
+bool LogFileManager::IsMaskedFileType(const std::wstring& path)
+{
+    const std::size_t nameStart = path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/") + 1;
+    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos || dot == 0)
+        return false; // no extension; a name like ".log" is all stem
+    std::wstring extension(name.substr(dot));
+    for (wchar_t& character : extension)
+        if (character >= L'A' && character <= L'Z')
+            character = static_cast<wchar_t>(character - L'A' + L'a');
+    static constexpr std::array<std::wstring_view, 4> maskedExtensions{L".txt", L".log", L".ipclog", L".miplog"};
+    for (const std::wstring_view masked : maskedExtensions)
+        if (extension == masked)
+            return true;
+    return false;
+}

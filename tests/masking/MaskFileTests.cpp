@@ -1,0 +1,108 @@
+// One file masked in place: encodings, sizes and what is kept byte for byte.
+#include "core/TextConversion.h"
+#include "masking/rules/ReplaceAll.h"
+#include "masking/rules/TextMasker.h"
+#include "tests/masking/MaskingTestText.h"
+#include "tests/masking/MaskingFixture.h"
+#include "tests/masking/RandomMaskingText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+class MaskFile : public MaskingFixture {};
+
+struct FileCase {
+    const char* what;
+    std::string before;
+    ErrorCode result;
+    std::string after;
+};
+
+TEST_F(MaskFile, EncodingsAndSizes)
+{
+    const std::string bom = "\xFF\xFE";
+    const FileCase cases[] = {
+        {"UTF-16 with byte-order mark", bom + Utf16Bytes("C:\\Users\\kelvoTester\\a ip=1234\r\n"), Success,
+         bom + Utf16Bytes("C:\\Users\\***\\a ip=****\r\n")},
+        {"UTF-16 without byte-order mark", Utf16Bytes("token=abcdefg by kelvoTester\r\n"), Success,
+         Utf16Bytes("token=*****fg by ***\r\n")},
+        {"UTF-8 with its own mark", "\xEF\xBB\xBFtoken=abcdefg\r\n", Success, "\xEF\xBB\xBFtoken=*****fg\r\n"},
+        {"CR LF kept", "a\r\nip=12\r\nkelvoTester\r\n", Success, "a\r\nip=**\r\n***\r\n"},
+        {"zero bytes kept, text after them masked", "ab\0cd ip=1234\0 mac=00-11"s, Success,
+         "ab\0cd ip=****\0 mac=*****"s},
+        {"six bytes are left alone", "ip=123", Success, "ip=123"},
+        {"seven ASCII bytes are text", "ip=1234", Success, "ip=****"},
+        {"eight ASCII bytes", "a@b ip=1", Success, "*@b ip=*"},
+        {"nine ASCII bytes", "uuid=1234", Success, "uuid=****"},
+        {"nine bytes with two zeros are 8-bit", "ip=12\0\0ab"s, Success, "ip=**\0\0ab"s},
+        {"eight bytes with four zeros are UTF-16", Utf16Bytes("ip=1"), Success, Utf16Bytes("ip=*")},
+        {"seven bytes with three zeros: odd UTF-16", "a\0b\0c\0d"s, FileFormatError, "a\0b\0c\0d"s},
+        {"odd UTF-16", Utf16Bytes("ip=12345") + "x", FileFormatError, Utf16Bytes("ip=12345") + "x"},
+        {"mark on 8-bit text is kept", bom + "ip=12345", Success, bom + "ip=*****"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(L"f.log", c.before);
+        EXPECT_EQ(manager_.MaskFile(Path(L"f.log"), Path(L"f.log")), c.result);
+        EXPECT_EQ(Read(L"f.log"), c.after);
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"f.log"}) << "nothing left beside the file";
+    }
+}
+
+TEST_F(MaskFile, OddUtf16IsLoggedWithTheUserNameHidden)
+{
+    Write(L"kelvoTester\\odd.log", Utf16Bytes("abcdef") + "x");
+    EXPECT_EQ(manager_.MaskFile(Path(L"kelvoTester\\odd.log"), Path(L"kelvoTester\\odd.log")), FileFormatError);
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expectedPath = WideToUtf8(ReplaceAll(Path(L"kelvoTester\\odd.log"), UserName, L"***"));
+    EXPECT_NE(lines[0].find("[ERROR] file broken " + expectedPath + "error"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
+}
+
+TEST_F(MaskFile, MissingSourceIsAnOpenFailure)
+{
+    EXPECT_EQ(manager_.MaskFile(Path(L"none.log"), Path(L"none.log")), OpenFileFailure);
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("open "), std::string::npos);
+    EXPECT_NE(lines[0].find("none.logerror"), std::string::npos);
+}
+
+TEST_F(MaskFile, SourceAndTargetMayDiffer)
+{
+    Write(L"in.log", "token=abcdefgh");
+    EXPECT_EQ(manager_.MaskFile(Path(L"in.log"), Path(L"out.log")), Success);
+    EXPECT_EQ(Read(L"in.log"), "token=abcdefgh");
+    EXPECT_EQ(Read(L"out.log"), "token=*****fgh");
+}
+
+// Files larger than one read are masked piece by piece; the result must equal masking the whole
+// content at once, in both encodings.
+TEST_F(MaskFile, LargeFilesGiveTheWholeTextResult)
+{
+    RandomMaskingText random(7);
+    std::string text;
+    while (text.size() < (3u << 20) + 12345)
+        text += random.Text(200, "kelvoTester") + "\r\n";
+
+    Write(L"big.txt", text);
+    ASSERT_EQ(manager_.MaskFile(Path(L"big.txt"), Path(L"big.txt")), Success);
+    EXPECT_TRUE(Read(L"big.txt") == MaskText<char>(text, "kelvoTester"));
+
+    const std::wstring wide = Units<wchar_t>(text);
+    const std::string wideBytes = "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    Write(L"big.log", wideBytes);
+    ASSERT_EQ(manager_.MaskFile(Path(L"big.log"), Path(L"big.log")), Success);
+    const std::wstring content(reinterpret_cast<const wchar_t*>(wideBytes.data() + 2), (wideBytes.size() - 2) / 2);
+    const std::wstring masked = MaskText<wchar_t>(content, UserName);
+    EXPECT_TRUE(Read(L"big.log") ==
+                "\xFF\xFE" + std::string(reinterpret_cast<const char*>(masked.data()), masked.size() * 2));
+}
+
+} // namespace

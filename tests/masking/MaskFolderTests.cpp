@@ -1,0 +1,127 @@
+// The walk over a folder: which files, in which order, where it stops, and that it ends.
+#include "core/TextConversion.h"
+#include "masking/rules/ReplaceAll.h"
+#include "tests/masking/MaskingFixture.h"
+#include "tests/masking/MaskingTestText.h"
+#include "tests/support/UnixLink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+class MaskFolder : public MaskingFixture {};
+
+const std::string Plain = "token=abcdefgh\r\n";
+const std::string Masked = "token=*****fgh\r\n";
+const std::string OddUtf16("a\0b\0c\0d\0e\0f", 11); // 11 bytes, UTF-16 by its zeros: refused
+
+TEST(MaskedFileType, ByExtensionIgnoringCase)
+{
+    const struct {
+        const wchar_t* path;
+        bool masked;
+    } cases[] = {
+        {L"C:\\out\\a.LOG", true},     {L"C:\\out\\b.Txt", true},        {L"x.ipclog", true},
+        {L"C:/out/x.MipLog", true},    {L"C:\\out\\notes.log.1", false}, {L"C:\\out\\data.json", false},
+        {L"C:\\out\\.log", false},     {L"C:\\a.log\\readme", false},    {L"C:\\out\\Preferences.reg", false},
+        {L"C:\\out\\a.log.txt", true}, {L"C:\\out\\log", false},         {L"C:\\out\\..log", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LogFileManager::IsMaskedFileType(c.path), c.masked) << WideToUtf8(c.path);
+}
+
+TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
+{
+    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper\\f.txt"})
+        Write(name, Plain);
+    for (const wchar_t* name : {L"notes.log.1", L"data.json", L".log", L"sub\\Advance.reg"})
+        Write(name, Plain);
+    Write(L"small.log", "ip=123");
+
+    EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
+    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper\\f.txt"})
+        EXPECT_EQ(Read(name), Masked) << WideToUtf8(name);
+    for (const wchar_t* name : {L"notes.log.1", L"data.json", L".log", L"sub\\Advance.reg"})
+        EXPECT_EQ(Read(name), Plain) << WideToUtf8(name);
+    EXPECT_EQ(Read(L"small.log"), "ip=123");
+    EXPECT_TRUE(NewToolLogLines().empty()) << "a successful run writes no line";
+}
+
+TEST_F(MaskFolder, MissingEmptyAndTextlessFolders)
+{
+    EXPECT_EQ(manager_.MaskFolder(Path(L"missing")), DirectoryNotExist);
+    EXPECT_TRUE(NewToolLogLines().empty());
+    FileSystem::MakeDirectory(Path(L"empty"));
+    EXPECT_EQ(manager_.MaskFolder(Path(L"empty")), Success);
+    Write(L"other\\x.reg", Plain);
+    EXPECT_EQ(manager_.MaskFolder(Path(L"other")), Success);
+    EXPECT_EQ(Read(L"other\\x.reg"), Plain);
+}
+
+// Files before subfolders, in listing order; the first failure ends the whole walk and its code
+// comes back through every level.
+TEST_F(MaskFolder, StopsAtTheFirstFailureThroughEveryLevel)
+{
+    Write(L"top.log", Plain);
+    Write(L"s1\\x.log", Plain);
+    Write(L"s1\\deep\\early.log", Plain);
+    Write(L"s1\\deep\\bad.log", OddUtf16);
+    Write(L"s1\\deep\\late.log", Plain);
+    Write(L"s1\\deep\\deeper\\never.log", Plain);
+    Write(L"s1\\y\\z.log", Plain);
+    Write(L"s2\\w.log", Plain);
+
+    EXPECT_EQ(manager_.MaskFolder(folder_.path()), FileFormatError);
+
+    EXPECT_EQ(Read(L"top.log"), Masked) << "the folder's files come before its subfolders";
+    EXPECT_EQ(Read(L"s1\\x.log"), Masked);
+    EXPECT_EQ(Read(L"s1\\deep\\bad.log"), OddUtf16);
+    // Whatever is listed before the failing entry is done, whatever comes after is not entered.
+    const auto listedBefore = [&](const std::wstring& folder, const wchar_t* a, const wchar_t* b) {
+        const std::vector<std::wstring> order = Names(folder);
+        return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
+    };
+    EXPECT_EQ(Read(L"s1\\deep\\early.log"), listedBefore(L"s1\\deep", L"early.log", L"bad.log") ? Masked : Plain);
+    EXPECT_EQ(Read(L"s1\\deep\\late.log"), listedBefore(L"s1\\deep", L"late.log", L"bad.log") ? Masked : Plain);
+    EXPECT_EQ(Read(L"s1\\deep\\deeper\\never.log"), Plain) << "subfolders of the failing folder are not entered";
+    EXPECT_EQ(Read(L"s1\\y\\z.log"), listedBefore(L"s1", L"y", L"deep") ? Masked : Plain);
+    EXPECT_EQ(Read(L"s2\\w.log"), listedBefore(L"", L"s2", L"s1") ? Masked : Plain);
+
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("file broken "), std::string::npos) << lines[0];
+}
+
+TEST_F(MaskFolder, LoggedPathHidesTheUserName)
+{
+    Write(L"kelvoTester\\bad.log", OddUtf16);
+    EXPECT_EQ(manager_.MaskFolder(folder_.path()), FileFormatError);
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::wstring hidden = ReplaceAll(Path(L"kelvoTester\\bad.log"), UserName, L"***");
+    EXPECT_NE(lines[0].find("[ERROR] file broken " + WideToUtf8(hidden) + "error"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
+}
+
+// Links to folders are not entered: the walk ends on a link to its own parent, and files outside
+// the folder that a link points at are never rewritten.
+TEST_F(MaskFolder, EndsOnLinkCyclesAndStaysInsideTheFolder)
+{
+    Write(L"root\\a.log", Plain);
+    Write(L"root\\sub\\b.log", Plain);
+    Write(L"outside\\c.log", Plain);
+    MakeUnixLink(Path(L"root"), Path(L"root\\sub\\up"));
+    MakeUnixLink(Path(L"root\\sub"), Path(L"root\\sub\\self"));
+    MakeUnixLink(Path(L"outside"), Path(L"root\\out"));
+    ASSERT_TRUE(FileSystem::IsLink(Path(L"root\\sub\\up")));
+
+    EXPECT_EQ(manager_.MaskFolder(Path(L"root")), Success);
+    EXPECT_EQ(Read(L"root\\a.log"), Masked);
+    EXPECT_EQ(Read(L"root\\sub\\b.log"), Masked);
+    EXPECT_EQ(Read(L"outside\\c.log"), Plain);
+}
+
+} // namespace

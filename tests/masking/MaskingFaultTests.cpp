@@ -1,0 +1,155 @@
+// A file that cannot be rewritten is never lost: the original stays byte for byte, nothing is
+// left beside it, and the run ends with the open (-9) or write (-12) code. Every fault here is a
+// real one: a read-only file, a file another process holds open, a folder that refuses new files.
+#include "core/TextConversion.h"
+#include "core/UniqueHandle.h"
+#include "masking/rules/ReplaceAll.h"
+#include "tests/masking/MaskingFixture.h"
+#include "tests/support/UnixLink.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A second process holding a file open with the given sharing ("none", "read", "readwrite").
+class HeldBySecondProcess {
+public:
+    HeldBySecondProcess(const std::wstring& path, const wchar_t* share)
+    {
+        static std::atomic<unsigned> counter{0};
+        const std::wstring eventName =
+            L"KelvoMaskingHolder-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+        const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+        std::wstring holder = L"Z:" + Utf8ToWide(KELVO_SHARING_HOLDER);
+        for (wchar_t& c : holder)
+            if (c == L'/')
+                c = L'\\';
+        std::wstring commandLine = L"\"" + holder + L"\" \"" + path + L"\" " + share + L" " + eventName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!ready || !CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &startup, &process))
+            throw std::runtime_error("cannot start the holder");
+        process_.reset(process.hProcess);
+        const UniqueKernelHandle thread(process.hThread);
+        const HANDLE waitFor[] = {ready.get(), process_.get()};
+        if (WaitForMultipleObjects(2, waitFor, FALSE, 30000) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.get(), 1);
+            throw std::runtime_error("the holder did not take the file");
+        }
+    }
+    ~HeldBySecondProcess()
+    {
+        TerminateProcess(process_.get(), 0);
+        WaitForSingleObject(process_.get(), 30000);
+    }
+    HeldBySecondProcess(const HeldBySecondProcess&) = delete;
+    HeldBySecondProcess& operator=(const HeldBySecondProcess&) = delete;
+
+private:
+    UniqueKernelHandle process_;
+};
+
+class MaskingFaults : public MaskingFixture {
+protected:
+    // The two encodings take different branches; each fault is shown in both.
+    struct Form {
+        const char* what;
+        std::string content;
+        const char* openLine;
+    };
+    const Form forms[2] = {
+        {"8-bit", "token=abcdefgh by kelvoTester\r\n", "open1 "},
+        {"UTF-16", "\xFF\xFE" + Utf16Bytes("token=abcdefgh by kelvoTester\r\n"), "open "},
+    };
+
+    // The folder holds exactly the one file, unchanged, and one error line names it.
+    void ExpectUntouched(const std::string& content, const std::string& linePrefix)
+    {
+        EXPECT_EQ(Read(L"a.log"), content);
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
+        const std::vector<std::string> lines = NewToolLogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(L"a.log"), UserName, L"***"));
+        EXPECT_NE(lines[0].find("[ERROR] " + linePrefix + hiddenPath + "error"), std::string::npos) << lines[0];
+    }
+};
+
+TEST_F(MaskingFaults, ReadOnlyFileIsKept)
+{
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        Write(L"a.log", form.content);
+        ASSERT_TRUE(SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
+        SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+        ExpectUntouched(form.content, form.openLine);
+    }
+}
+
+TEST_F(MaskingFaults, FileHeldWithoutSharingIsKept)
+{
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        Write(L"a.log", form.content);
+        {
+            HeldBySecondProcess holder(Path(L"a.log"), L"none");
+            EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
+        }
+        ExpectUntouched(form.content, "open "); // the file cannot even be read
+    }
+}
+
+// Readable, but another process refuses writers: the replacement cannot be put in place.
+TEST_F(MaskingFaults, FileSharedOnlyForReadingIsKept)
+{
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        Write(L"a.log", form.content);
+        {
+            HeldBySecondProcess holder(Path(L"a.log"), L"read");
+            EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
+        }
+        ExpectUntouched(form.content, form.openLine);
+    }
+}
+
+// Another process allows writers but not deletion: the masked text is written completely, but
+// it cannot take the original's place.
+TEST_F(MaskingFaults, FileThatCannotBeReplacedIsKept)
+{
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        Write(L"a.log", form.content);
+        {
+            HeldBySecondProcess holder(Path(L"a.log"), L"readwrite");
+            EXPECT_EQ(manager_.MaskFolder(folder_.path()), WriteFileFailure);
+        }
+        ExpectUntouched(form.content, "write ");
+    }
+}
+
+// A folder where no file can be created (immutable on the Linux side, which binds root too).
+TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
+{
+    const std::wstring unixFolder = Utf8ToWide(UnixPathOf(folder_.path()));
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        Write(L"a.log", form.content);
+        if (RunUnix(L"/usr/bin/chattr +i \"" + unixFolder + L"\"") != 0)
+            GTEST_SKIP() << "chattr +i is not available here";
+        const ErrorCode result = manager_.MaskFolder(folder_.path());
+        RunUnix(L"/usr/bin/chattr -i \"" + unixFolder + L"\"");
+        EXPECT_EQ(result, OpenFileFailure);
+        ExpectUntouched(form.content, form.openLine);
+    }
+}
+
+} // namespace
