@@ -1,0 +1,146 @@
+#include "tests/logs/LogPlaces.h"
+
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+
+#include <algorithm>
+
+namespace {
+
+class CollectLogs : public LogPlaces {
+protected:
+    bool Logged(const std::vector<std::string>& lines, const std::string& levelAndText) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.size() >= levelAndText.size() &&
+                   line.compare(line.size() - levelAndText.size(), levelAndText.size(), levelAndText) == 0 &&
+                   line.find("] [") != std::string::npos;
+        });
+    }
+    std::string HiddenUtf8(const std::wstring& path) const
+    {
+        std::string text = WideToUtf8(path);
+        const std::string name = WideToUtf8(user);
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 3))
+            text.replace(at, name.size(), "***");
+        return text;
+    }
+};
+
+TEST_F(CollectLogs, EveryRowLandsInItsPlaceOfTheOutputFolder)
+{
+    PlantSpread();
+    ASSERT_FALSE(FileSystem::Exists(output));
+    ASSERT_EQ(Success, manager->CollectLogs());
+
+    const Tree expected = ExpectedOutput();
+    const Tree actual = ReadTree(output);
+    EXPECT_EQ(expected.files, actual.files);
+    EXPECT_EQ(expected.folders, actual.folders);
+}
+
+TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
+{
+    PlantSpread();
+    ASSERT_EQ(Success, manager->CollectLogs());
+    const std::vector<std::string> lines = NewToolLogLines();
+
+    EXPECT_TRUE(Logged(lines, "[INFO] collecting log: " + HiddenUtf8(localProduct) + " [AppdataLocal]"));
+    EXPECT_TRUE(Logged(lines, "[INFO] collecting log: " + HiddenUtf8(localProduct + L"\\glog")));
+    // Spelled as the log source table builds it.
+    const std::wstring userFile = appData + L"/Roaming/Kelvo Software/Evergreen/Kelvo PDF Editor\\Log\\" + user + L".log";
+    EXPECT_TRUE(Logged(lines, "[INFO] copy file:" + HiddenUtf8(userFile) + " to " +
+                                  HiddenUtf8(output + L"\\AppdataRoaming\\" + user + L".log")));
+    EXPECT_TRUE(Logged(lines, "[WARNING] copy " + HiddenUtf8(desktop + L"\\Tagwise.Log") + " to " +
+                                  HiddenUtf8(output + L"\\AIP/Tagwise.Log")));
+    EXPECT_NE(std::string::npos, HiddenUtf8(userFile).find("***" + std::string(".log")));
+    for (const std::string& line : lines) {
+        if (line.find("collecting log: ") != std::string::npos || line.find("copy ") != std::string::npos ||
+            line.find("copy file:") != std::string::npos) {
+            EXPECT_EQ(std::string::npos, line.find(WideToUtf8(user))) << line;
+        }
+    }
+}
+
+TEST_F(CollectLogs, SecondCollectionOverwritesAndKeepsOlderFiles)
+{
+    PlantSpread();
+    ASSERT_EQ(Success, manager->CollectLogs());
+    WriteTestFile(localProduct + L"\\editor.log", "newer");
+    WriteTestFile(desktop + L"\\Tagwise.Log", "newer tag");
+    FileSystem::RemoveFile(localProduct + L"\\glog\\app.log");
+
+    ASSERT_EQ(Success, manager->CollectLogs());
+    EXPECT_EQ("newer", ReadFileText(output + L"\\AppdataLocal\\editor.log"));
+    EXPECT_EQ("newer tag", ReadFileText(output + L"\\AIP\\Tagwise.Log"));
+    EXPECT_EQ("planted " + WideToUtf8(localProduct + L"\\glog\\app.log"), ReadFileText(output + L"\\glog\\app.log"));
+}
+
+TEST_F(CollectLogs, MissingSaveFolderParentEndsTheRun)
+{
+    PlantSpread();
+    manager->SetSavePath(output + L"\\not made\\out");
+    EXPECT_EQ(CopyFileFailure, manager->CollectLogs());
+    EXPECT_FALSE(FileSystem::Exists(output));
+    bool logged = false;
+    for (const std::string& line : NewToolLogLines())
+        logged = logged || line.find("[ERROR] file sys err: ") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(CollectLogs, SaveFolderThatIsARowFolderIsNeitherCopiedIntoItselfNorCleared)
+{
+    struct Case {
+        std::wstring saveFolder;             // another spelling of a row's folder
+        std::wstring selfCopy;               // what copying the row into itself would make ("" none)
+        std::vector<std::wstring> kept;      // what the clean-up must leave
+    };
+    const Case cases[] = {
+        {appData + L"/local/KELVO PDF EDITOR/", localProduct + L"\\AppdataLocal",
+         {localProduct + L"\\editor.log", localProduct + L"\\EDITOR2.LOG", localProduct + L"\\glog\\app.log"}},
+        {roamingProduct + L"\\Log\\.\\", roamingProduct + L"\\Log\\AppdataRoaming",
+         {roamingProduct + L"\\Log\\" + user + L".log", roamingProduct + L"\\Log\\plugins\\sign.log"}},
+        {install + L"kelvo service", L"", {install + L"Kelvo Service\\service.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.saveFolder));
+        WipePlaces();
+        FileSystem::RemoveTree(install + L"Kelvo Service");
+        PlantSpread();
+        manager->SetSavePath(c.saveFolder);
+
+        EXPECT_EQ(Success, manager->CollectLogs());
+        if (!c.selfCopy.empty()) {
+            EXPECT_FALSE(FileSystem::Exists(c.selfCopy));
+        }
+        EXPECT_EQ(Success, manager->ClearLogs());
+        for (const std::wstring& path : c.kept)
+            EXPECT_EQ("planted " + WideToUtf8(path), ReadFileText(path)) << testing::PrintToString(path);
+        EXPECT_TRUE(FileSystem::Exists(c.saveFolder + L"\\AIP\\Tagwise.Log")) << "the collection survives";
+    }
+}
+
+TEST_F(CollectLogs, SaveFolderOnTheDesktopKeepsTheDesktopFilesInPlace)
+{
+    PlantSpread();
+    manager->SetSavePath(desktop);
+    const Tree expected = ExpectedOutput();
+
+    EXPECT_EQ(Success, manager->CollectLogs());
+    EXPECT_EQ(Success, manager->ClearLogs());
+    EXPECT_EQ("planted " + WideToUtf8(desktop + L"\\Quillmark.Log"), ReadFileText(desktop + L"\\Quillmark.Log"))
+        << "collected where it lies: neither copied onto itself nor deleted";
+    EXPECT_FALSE(FileSystem::Exists(desktop + L"\\Tagwise.Log")) << "its copy lies in AIP";
+    EXPECT_TRUE(FileSystem::Exists(desktop + L"\\AIP\\Tagwise.Log"));
+
+    for (const std::wstring& folder : expected.folders) {
+        if (folder.find(L'\\') == std::wstring::npos)
+            FileSystem::RemoveTree(desktop + L"\\" + folder);
+    }
+    for (const auto& [name, content] : expected.files) {
+        if (name.find(L'\\') == std::wstring::npos)
+            FileSystem::RemoveFile(desktop + L"\\" + name);
+    }
+}
+
+} // namespace

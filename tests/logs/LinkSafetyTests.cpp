@@ -1,0 +1,100 @@
+#include "tests/logs/LogPlaces.h"
+
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+#include "core/UniqueHandle.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UnixLink.h"
+
+namespace {
+
+void RemoveUnixLink(const std::wstring& link)
+{
+    std::wstring command = L"cmd.exe /c start /wait /unix /bin/rm -f \"" + Utf8ToWide(UnixPathOf(FileSystem::LongPath(link).substr(4))) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+        return;
+    const UniqueKernelHandle processHandle(process.hProcess);
+    const UniqueKernelHandle threadHandle(process.hThread);
+    WaitForSingleObject(processHandle.get(), 30000);
+}
+
+// Links made with ln -s in the prefix: Windows sees them as reparse points.
+class LinksInLogPlaces : public LogPlaces {
+protected:
+    void SetUp() override
+    {
+        LogPlaces::SetUp();
+        outside = std::make_unique<TempFolder>();
+        WriteTestFile(*outside / L"sentinel.txt", "must survive");
+        WriteTestFile(*outside / L"keep\\kept.log", "must survive too");
+    }
+    void TearDown() override
+    {
+        // Wine can only remove a link to a non-empty folder from the Unix side.
+        for (const std::wstring& link : links_)
+            RemoveUnixLink(link);
+        outside.reset();
+        LogPlaces::TearDown();
+    }
+    std::wstring MakeLink(const std::wstring& target, const std::wstring& link)
+    {
+        MakeUnixLink(target, link);
+        links_.push_back(link);
+        return link;
+    }
+    void ExpectOutsideUntouched()
+    {
+        EXPECT_EQ("must survive", ReadFileText(*outside / L"sentinel.txt"));
+        EXPECT_EQ("must survive too", ReadFileText(*outside / L"keep\\kept.log"));
+    }
+    std::unique_ptr<TempFolder> outside;
+
+private:
+    std::vector<std::wstring> links_;
+};
+
+TEST_F(LinksInLogPlaces, ClearingNeverReachesThroughFolderLinks)
+{
+    PlantSpread();
+    FileSystem::RemoveTree(roamingProduct + L"\\Log");
+    const std::wstring links[] = {
+        MakeLink(outside->path(), localProduct + L"\\glog\\to outside"), // inside a whole folder
+        MakeLink(*outside / L"keep", roamingProduct + L"\\Log"),            // the row's folder itself
+    };
+
+    const ErrorCode result = manager->ClearLogs();
+    ExpectOutsideUntouched();
+    for (const std::wstring& link : links) {
+        // Windows removes a link as a link; Wine 8 cannot, and then the failure is reported.
+        if (FileSystem::IsLink(link)) {
+            EXPECT_EQ(FileSystemError, result) << testing::PrintToString(link);
+        }
+    }
+}
+
+TEST_F(LinksInLogPlaces, CopyingEndsOnLinkCycles)
+{
+    PlantSpread();
+    MakeLink(localProduct + L"\\glog", localProduct + L"\\glog\\2024\\back to glog");
+    MakeLink(roamingProduct + L"\\macros", roamingProduct + L"\\macros\\Team\\loop");
+    MakeLink(outside->path(), localProduct + L"\\glog\\to outside");
+
+    ASSERT_EQ(Success, manager->CollectLogs());
+    const Tree tree = ReadTree(output);
+    EXPECT_EQ(1u, tree.files.count(L"glog\\2024\\03\\trace.bin"));
+    EXPECT_EQ(0u, tree.folders.count(L"glog\\2024\\back to glog"));
+    EXPECT_EQ(0u, tree.folders.count(L"Team\\loop"));
+    EXPECT_EQ(1u, tree.files.count(L"Team\\deep\\deep.macro"));
+    // A link to a folder elsewhere is still followed: its logs are collected, as copies.
+    EXPECT_EQ("must survive", tree.files.at(L"glog\\to outside\\sentinel.txt"));
+    EXPECT_FALSE(FileSystem::IsLink(output + L"\\glog\\to outside"));
+
+    manager->ClearLogs();
+    ExpectOutsideUntouched();
+}
+
+} // namespace
