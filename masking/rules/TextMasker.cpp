@@ -183,7 +183,8 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
         AppendWindow(replacement);
         from = found + nameLength;
     }
-    const std::size_t keep = final ? text.size() : std::max(from, SaturatingSubtract(text.size(), nameLength - 1));
+    const std::size_t mayBeginName = text.size() > nameLength - 1 ? text.size() - (nameLength - 1) : 0;
+    const std::size_t keep = final ? text.size() : std::max(from, mayBeginName);
     AppendWindow(text.substr(from, keep - from));
     carry_.assign(text.substr(keep));
 }

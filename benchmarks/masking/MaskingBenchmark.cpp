@@ -1,0 +1,255 @@
+// Speed and memory of the masking, printed (never asserted):
+//   - the rules in memory, piece by piece as the run uses them, in MB/s;
+//   - MaskFile end to end on a file of the same text, against a plain CopyFileW of that file;
+//   - the peak memory of the process (working set and committed memory).
+// For UTF-8 and UTF-16 log-like text: mostly ordinary log lines, about one line in ten carrying
+// keys of the rules, the user name or e-mail addresses.
+//
+// masking_benchmark.exe [--mib N] [--huge-gib G] [--folder PATH]
+//   --mib N       size of each text and file, default 256
+//   --huge-gib G  also mask a UTF-8 file of G GiB (more than 4 GiB shows the size limit is gone)
+//   --folder PATH where the files go, default %TEMP%\kelvo-masking-benchmark
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+#include "logs/LogFileManager.h"
+#include "masking/rules/TextMasker.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double MiB = 1024.0 * 1024.0;
+constexpr const char* UserName = "tester";
+constexpr std::size_t PieceBytes = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A pool of log lines; line i of the text is a random one of them.
+std::vector<std::string> MakeLines()
+{
+    std::mt19937 random(42);
+    const auto pick = [&](std::initializer_list<const char*> choices) {
+        return std::string(choices.begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)]);
+    };
+    const auto number = [&](int below) { return std::to_string(std::uniform_int_distribution<int>(0, below - 1)(random)); };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4096; ++i) {
+        std::string line = "[2024-03-05 09:" + number(60) + ":" + number(60) + "." + number(1000) + "] [" +
+                           pick({"INFO", "INFO", "INFO", "WARNING", "ERROR"}) + "] ";
+        if (i % 10 == 0) {
+            line += pick({"user tester opened C:\\Users\\tester\\Documents\\report.pdf",
+                          "login {\"user_name\":\"tester\",\"userIp\":\"192.168.100.200\",\"access_token\":\"eyJhbGciOiJIUzI1NiJ9\"}",
+                          "send to john.smith@example.com, cc jane.doe@example.org",
+                          "request ip=10.0.0.17&mac=0A-0B-0C-0D-0E-0F&token=ab12cd34ef56&uuid=123e4567",
+                          "<Profile><FirstName>Johnathan</FirstName><LastName>Smithers</LastName><Phone>+1 555 0100</Phone></Profile>",
+                          "Account=9876543210123 JWT=eyJ0eXAiOiJKV1Qi path=/Users/tester/Library"});
+        } else {
+            line += pick({"render page ", "cache hit for object ", "worker finished job ", "font subset built for ",
+                          "thread pool size ", "opened document handle ", "flush annotations batch "}) +
+                    number(100000) + pick({" in ", " after ", " with "}) + number(1000) +
+                    pick({" ms", " bytes", " objects", " retries"}) + pick({"", " (status ok)", " [module core]"});
+        }
+        lines.push_back(line + "\r\n");
+    }
+    return lines;
+}
+
+// Appends random lines of the pool until text reaches size bytes (UTF-16: 2 per character).
+template <typename CharT>
+void AppendText(std::basic_string<CharT>& text, std::size_t units, const std::vector<std::string>& lines,
+                std::mt19937& random)
+{
+    std::uniform_int_distribution<std::size_t> which(0, lines.size() - 1);
+    while (text.size() < units) {
+        const std::string& line = lines[which(random)];
+        for (const char c : line) {
+            if (text.size() == units)
+                break;
+            text.push_back(static_cast<CharT>(static_cast<unsigned char>(c)));
+        }
+    }
+}
+
+struct Memory {
+    double peakWorkingSetMiB;
+    double peakCommittedMiB;
+};
+Memory PeakMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return {counters.PeakWorkingSetSize / MiB, counters.PeakPagefileUsage / MiB};
+}
+
+void PrintPeak(const char* when)
+{
+    const Memory memory = PeakMemory();
+    std::printf("  peak memory %s: working set %.1f MiB, committed %.1f MiB\n", when, memory.peakWorkingSetMiB,
+                memory.peakCommittedMiB);
+}
+
+// Writes a file of bytes bytes of log text, made piece by piece (UTF-16: with a byte-order mark).
+template <typename CharT>
+void WriteTextFile(const std::wstring& path, std::uint64_t bytes, const std::vector<std::string>& lines)
+{
+    std::mt19937 random(7);
+    FileSystem::ReplacementFile file(path);
+    std::uint64_t written = 0;
+    if (sizeof(CharT) == 2) {
+        file.write("\xFF\xFE", 2);
+        written = 2;
+    }
+    std::basic_string<CharT> piece;
+    while (written < bytes) {
+        piece.clear();
+        const std::uint64_t left = (bytes - written) / sizeof(CharT);
+        AppendText(piece, static_cast<std::size_t>(std::min<std::uint64_t>(left, PieceBytes / sizeof(CharT))), lines,
+                   random);
+        if (piece.empty())
+            break;
+        file.write(piece.data(), piece.size() * sizeof(CharT));
+        written += piece.size() * sizeof(CharT);
+    }
+    file.commit();
+}
+
+double TimeMaskFile(const std::wstring& path)
+{
+    LogFileManager manager(nullptr);
+    manager.userName = Utf8ToWide(UserName);
+    const Clock::time_point start = Clock::now();
+    const ErrorCode result = manager.MaskFile(path, path);
+    const double seconds = SecondsSince(start);
+    if (result != Success)
+        std::printf("  MaskFile failed with %d\n", static_cast<int>(result));
+    return seconds;
+}
+
+// A plain copy, and optionally one made durable as the masking makes its output (flushed to disk).
+double TimeCopy(const std::wstring& from, const std::wstring& to, bool flush)
+{
+    const Clock::time_point start = Clock::now();
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
+        std::printf("  CopyFileW failed with %lu\n", GetLastError());
+    if (flush) {
+        const UniqueFile copy(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        FlushFileBuffers(copy.get());
+    }
+    const double seconds = SecondsSince(start);
+    DeleteFileW(to.c_str());
+    return seconds;
+}
+
+template <typename CharT>
+void FileBenchmark(const char* name, const std::wstring& folder, std::uint64_t bytes, const std::vector<std::string>& lines)
+{
+    const std::wstring path = folder + (sizeof(CharT) == 1 ? L"\\utf8.log" : L"\\utf16.log");
+    WriteTextFile<CharT>(path, bytes, lines);
+    // Each is timed twice on a file in the system's cache; the better time counts.
+    double copy = 1e9;
+    double durableCopy = 1e9;
+    double mask = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        copy = std::min(copy, TimeCopy(path, path + L".copy", false));
+        durableCopy = std::min(durableCopy, TimeCopy(path, path + L".copy", true));
+        mask = std::min(mask, TimeMaskFile(path));
+    }
+    std::printf("%s file, %.0f MiB:\n", name, bytes / MiB);
+    std::printf("  MaskFile end to end: %.2f s, %.0f MB/s\n", mask, bytes / 1e6 / mask);
+    std::printf("  CopyFileW:           %.2f s, %.0f MB/s\n", copy, bytes / 1e6 / copy);
+    std::printf("  masking/copy time:   %.2f\n", mask / copy);
+    std::printf("  CopyFileW + flush:   %.2f s (masking/flushed copy: %.2f; the masking flushes its output\n"
+                "                       before it replaces the original)\n",
+                durableCopy, mask / durableCopy);
+    PrintPeak("so far (files are masked piece by piece)");
+    FileSystem::RemoveFile(path);
+}
+
+template <typename CharT>
+void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<std::string>& lines)
+{
+    std::mt19937 random(11);
+    std::basic_string<CharT> text;
+    AppendText(text, static_cast<std::size_t>(bytes / sizeof(CharT)), lines, random);
+    std::basic_string<CharT> userName;
+    for (const char* c = UserName; *c != 0; ++c)
+        userName.push_back(static_cast<CharT>(*c));
+
+    double best = 1e9;
+    std::size_t outSize = 0;
+    for (int round = 0; round < 3; ++round) {
+        TextMasker<CharT> masker(userName);
+        std::basic_string<CharT> out;
+        out.reserve(PieceBytes);
+        outSize = 0;
+        const Clock::time_point start = Clock::now();
+        for (std::size_t at = 0; at < text.size(); at += PieceBytes / sizeof(CharT)) {
+            out.clear();
+            masker.Write(std::basic_string_view<CharT>(text).substr(at, PieceBytes / sizeof(CharT)), out);
+            outSize += out.size();
+        }
+        out.clear();
+        masker.Finish(out);
+        outSize += out.size();
+        best = std::min(best, SecondsSince(start));
+    }
+    std::printf("%s rules in memory, %.0f MiB in 1 MiB pieces: %.3f s, %.0f MB/s (%zu characters out)\n", name,
+                bytes / MiB, best, bytes / 1e6 / best, outSize);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    double mib = 256;
+    double hugeGib = 0;
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring folder = std::wstring(temp) + L"kelvo-masking-benchmark";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::wcscmp(argv[i], L"--mib") == 0)
+            mib = std::wcstod(argv[i + 1], nullptr);
+        else if (std::wcscmp(argv[i], L"--huge-gib") == 0)
+            hugeGib = std::wcstod(argv[i + 1], nullptr);
+        else if (std::wcscmp(argv[i], L"--folder") == 0)
+            folder = argv[i + 1];
+    }
+    FileSystem::MakeDirectories(folder);
+    const std::vector<std::string> lines = MakeLines();
+    const std::uint64_t bytes = static_cast<std::uint64_t>(mib * MiB);
+
+    std::printf("masking benchmark, %d-bit build, folder %s\n", static_cast<int>(sizeof(void*) * 8),
+                WideToUtf8(folder).c_str());
+    FileBenchmark<char>("UTF-8", folder, bytes, lines);
+    FileBenchmark<wchar_t>("UTF-16", folder, bytes, lines);
+    if (hugeGib > 0) {
+        const std::uint64_t hugeBytes = static_cast<std::uint64_t>(hugeGib * 1024 * MiB);
+        const std::wstring path = folder + L"\\huge.log";
+        WriteTextFile<char>(path, hugeBytes, lines);
+        const double seconds = TimeMaskFile(path);
+        std::printf("UTF-8 file of %.2f GiB: MaskFile %.1f s, %.0f MB/s\n", hugeBytes / (1024 * MiB), seconds,
+                    hugeBytes / 1e6 / seconds);
+        PrintPeak("after the large file");
+        FileSystem::RemoveFile(path);
+    }
+    MemoryBenchmark<char>("UTF-8", bytes, lines);
+    MemoryBenchmark<wchar_t>("UTF-16", bytes, lines);
+    PrintPeak("at the end (the in-memory texts included)");
+    FileSystem::RemoveTree(folder);
+    return 0;
+}
