@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -47,8 +46,9 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, const std::
             return userName;
     }();
     TextMasker<CharT> masker(name);
-    const std::unique_ptr<char[]> bytes(new char[PieceBytes + sizeof(CharT)]);
-    String text;
+    // The file's bytes are read straight into the code units' storage.
+    String text(PieceBytes / sizeof(CharT) + 1, CharT{});
+    char* const bytes = reinterpret_cast<char*>(text.data());
     String masked;
     std::size_t carried = 0; // bytes of an incomplete code unit kept for the next piece
     try {
@@ -57,7 +57,7 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, const std::
         for (;;) {
             std::size_t read = 0;
             try {
-                read = source.ReadContent(bytes.get() + carried, PieceBytes);
+                read = source.ReadContent(bytes + carried, PieceBytes);
             } catch (const FileSystem::Error&) {
                 return Outcome::CannotRead;
             }
@@ -65,14 +65,11 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, const std::
                 break;
             const std::size_t available = carried + read;
             const std::size_t units = available / sizeof(CharT);
-            text.resize(units);
-            std::memcpy(text.data(), bytes.get(), units * sizeof(CharT));
-            carried = available - units * sizeof(CharT);
-            std::memmove(bytes.get(), bytes.get() + units * sizeof(CharT), carried);
-
             masked.clear();
-            masker.Write(text, masked);
+            masker.Write(std::basic_string_view<CharT>(text.data(), units), masked);
             replacement->write(masked.data(), masked.size() * sizeof(CharT));
+            carried = available - units * sizeof(CharT);
+            std::memmove(bytes, bytes + units * sizeof(CharT), carried);
         }
         if (carried != 0)
             return Outcome::OddLength;

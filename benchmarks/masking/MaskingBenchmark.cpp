@@ -140,6 +140,23 @@ double TimeMaskFile(const std::wstring& path)
     return seconds;
 }
 
+// The file read and written back the way MaskFile does it, without masking: a replacement file
+// beside it, flushed, then moved over it. The floor under MaskFile's time.
+double TimeRewrite(const std::wstring& path)
+{
+    const Clock::time_point start = Clock::now();
+    std::string piece(PieceBytes, '\0');
+    {
+        UniqueFile source = FileSystem::OpenForReading(path);
+        FileSystem::ReplacementFile target(path);
+        for (std::size_t read; (read = FileSystem::ReadSome(source, piece.data(), piece.size(), path)) != 0;)
+            target.write(piece.data(), read);
+        source.reset();
+        target.commit();
+    }
+    return SecondsSince(start);
+}
+
 // A plain copy, and optionally one made durable as the masking makes its output (flushed to disk).
 double TimeCopy(const std::wstring& from, const std::wstring& to, bool flush)
 {
@@ -164,7 +181,9 @@ void FileBenchmark(const char* name, const std::wstring& folder, std::uint64_t b
     double copy = 1e9;
     double durableCopy = 1e9;
     double mask = 1e9;
+    double rewrite = 1e9;
     for (int round = 0; round < 2; ++round) {
+        rewrite = std::min(rewrite, TimeRewrite(path));
         copy = std::min(copy, TimeCopy(path, path + L".copy", false));
         durableCopy = std::min(durableCopy, TimeCopy(path, path + L".copy", true));
         mask = std::min(mask, TimeMaskFile(path));
@@ -176,6 +195,7 @@ void FileBenchmark(const char* name, const std::wstring& folder, std::uint64_t b
     std::printf("  CopyFileW + flush:   %.2f s (masking/flushed copy: %.2f; the masking flushes its output\n"
                 "                       before it replaces the original)\n",
                 durableCopy, mask / durableCopy);
+    std::printf("  same read and safe replace without masking: %.2f s\n", rewrite);
     PrintPeak("so far (files are masked piece by piece)");
     FileSystem::RemoveFile(path);
 }

@@ -169,24 +169,48 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
         AppendWindow(data);
         return;
     }
-    View text = data;
-    if (!carry_.empty()) {
-        scratch_.assign(carry_);
-        scratch_.append(data);
-        text = scratch_;
-    }
     const View name(userName_);
     static const String replacement(UserNameReplacement.begin(), UserNameReplacement.end());
-    std::size_t from = 0;
-    for (std::size_t found = FindName(text, name, from); found != text.npos; found = FindName(text, name, from)) {
-        AppendWindow(text.substr(from, found - from));
+
+    // A name that begins in the carried tail ends within the first nameLength - 1 characters of
+    // the new data, so only that junction is searched in a copy; the rest is searched in place.
+    std::size_t dataFrom = 0;
+    if (!carry_.empty()) {
+        if (data.size() < nameLength - 1 && !final) {
+            // Too little new data for the junction: search carry and data together.
+            scratch_.assign(carry_);
+            scratch_.append(data);
+            carry_.clear();
+            data = View(scratch_);
+        } else {
+            scratch_.assign(carry_);
+            scratch_.append(data.substr(0, nameLength - 1));
+            const View junction(scratch_);
+            const std::size_t carried = carry_.size();
+            std::size_t from = 0;
+            for (std::size_t found = FindName(junction, name, from); found != junction.npos && found < carried;
+                 found = FindName(junction, name, from)) {
+                AppendWindow(junction.substr(from, found - from));
+                AppendWindow(replacement);
+                from = found + nameLength;
+            }
+            if (from < carried)
+                AppendWindow(junction.substr(from, carried - from));
+            dataFrom = from > carried ? from - carried : 0;
+            carry_.clear();
+        }
+    }
+
+    std::size_t from = dataFrom;
+    for (std::size_t found = FindName(data, name, from); found != data.npos; found = FindName(data, name, from)) {
+        AppendWindow(data.substr(from, found - from));
         AppendWindow(replacement);
         from = found + nameLength;
     }
-    const std::size_t mayBeginName = text.size() > nameLength - 1 ? text.size() - (nameLength - 1) : 0;
-    const std::size_t keep = final ? text.size() : std::max(from, mayBeginName);
-    AppendWindow(text.substr(from, keep - from));
-    carry_.assign(text.substr(keep));
+    const std::size_t mayBeginName = data.size() > nameLength - 1 ? data.size() - (nameLength - 1) : 0;
+    const std::size_t keep = final ? data.size() : std::max(from, mayBeginName);
+    AppendWindow(data.substr(from, keep - from));
+    carry_.assign(data.substr(keep));
 }
 
 template <typename CharT>
