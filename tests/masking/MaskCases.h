@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// The documented masking examples as {user name, input, expected output}. ASCII only, so each
+// Masking examples as {user name, input, expected output}. ASCII only, so each
 // holds in UTF-8 and in UTF-16 alike.
 struct MaskCase {
     const char* what;

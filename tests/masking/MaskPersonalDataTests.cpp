@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(MaskPersonalData, DocumentedExamplesInBothForms)
+TEST(MaskPersonalData, ExampleTableInBothForms)
 {
     LogFileManager manager(nullptr);
     for (const MaskCase& c : AsciiCases) {

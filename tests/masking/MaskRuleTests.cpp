@@ -1,4 +1,4 @@
-// The rule engine in every character form, against the documented examples. Portable: also run
+// The rule engine in every character form, against a table of examples. Portable: also run
 // natively under the sanitizers.
 #include "masking/rules/MaskAroundKey.h"
 #include "masking/rules/ReplaceAll.h"
@@ -20,7 +20,7 @@ class MaskRuleTest : public ::testing::Test {};
 using CharacterForms = ::testing::Types<char, char16_t, wchar_t>;
 TYPED_TEST_SUITE(MaskRuleTest, CharacterForms, CharacterFormName);
 
-TYPED_TEST(MaskRuleTest, DocumentedExamples)
+TYPED_TEST(MaskRuleTest, ExampleTable)
 {
     using String = std::basic_string<TypeParam>;
     for (const MaskCase& c : AsciiCases) {

@@ -71,13 +71,14 @@ protected:
     };
 
     // The folder holds exactly the one file, unchanged, and one error line names it.
-    void ExpectUntouched(const std::string& content, const std::string& linePrefix)
+    void ExpectUntouched(const std::string& content, const std::string& linePrefix, const std::wstring& in = L"")
     {
-        EXPECT_EQ(Read(L"a.log"), content);
-        EXPECT_EQ(Names(), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
+        const std::wstring file = in.empty() ? L"a.log" : in + L"\\a.log";
+        EXPECT_EQ(Read(file), content);
+        EXPECT_EQ(Names(in), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
         const std::vector<std::string> lines = NewToolLogLines();
         ASSERT_EQ(lines.size(), 1u);
-        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(L"a.log"), UserName, L"***"));
+        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(file), UserName, L"***"));
         EXPECT_NE(lines[0].find("[ERROR] " + linePrefix + hiddenPath + "error"), std::string::npos) << lines[0];
     }
 };
@@ -149,6 +150,35 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
         RunUnix(L"/usr/bin/chattr -i \"" + unixFolder + L"\"");
         EXPECT_EQ(result, OpenFileFailure);
         ExpectUntouched(form.content, form.openLine);
+    }
+}
+
+// A disk too full for the masked copy: the write fails part way, and the original is still whole.
+TEST_F(MaskingFaults, FullDiskKeepsTheFile)
+{
+    FileSystem::MakeDirectory(Path(L"small"));
+    // The mount lands on the real folder, not on the drive letter's link to it; umount needs that.
+    std::wstring unixFolder = Utf8ToWide(UnixPathOf(Path(L"small")));
+    const std::size_t drive = unixFolder.find(L"/dosdevices/c:/");
+    if (drive != std::wstring::npos)
+        unixFolder.replace(drive, 15, L"/drive_c/");
+    if (RunUnix(L"/bin/mount -t tmpfs -o size=256k tmpfs \"" + unixFolder + L"\"") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::wstring folder;
+        // Lazily: Wine may still hold the folder open for a while.
+        ~Unmount() { RunUnix(L"/bin/umount -l \"" + folder + L"\""); }
+    } unmount{unixFolder};
+
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        std::string content = form.content;
+        while (content.size() < 160 * 1024)
+            content += form.content.substr(form.content[0] == '\xFF' ? 2 : 0);
+        Write(L"small\\a.log", content);
+        EXPECT_EQ(manager_.MaskFolder(Path(L"small")), WriteFileFailure);
+        ExpectUntouched(content, "write ", L"small");
+        FileSystem::RemoveFile(Path(L"small\\a.log"));
     }
 }
 
