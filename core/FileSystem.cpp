@@ -130,10 +130,48 @@ void ClearReadOnly(const std::wstring& longPath, DWORD attributes)
         SetFileAttributesW(longPath.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
+// Where what a path opens really is, links resolved; empty when that cannot be read.
+std::wstring FinalPathOf(const std::wstring& longPath)
+{
+    const UniqueFile file = OpenForAttributes(longPath);
+    if (!file)
+        return std::wstring();
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return std::wstring();
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);
+    }
+}
+
+// Wine shows a link to a file as a plain file, and deleting it there deletes the file it points
+// to. Such an entry resolves into another folder than the one it is listed in.
+bool IsUnmarkedFileLink(const std::wstring& longPath)
+{
+    const std::size_t separator = longPath.find_last_of(L'\\');
+    if (separator == std::wstring::npos || separator < RootLength(longPath))
+        return false;
+    const std::wstring file = FinalPathOf(longPath);
+    const std::wstring folder = FinalPathOf(longPath.substr(0, separator));
+    const std::size_t fileSeparator = file.find_last_of(L'\\');
+    if (file.empty() || folder.empty() || fileSeparator == std::wstring::npos)
+        return false;
+    return CompareStringOrdinal(file.c_str(), static_cast<int>(fileSeparator), folder.c_str(),
+                                static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL;
+}
+
 // Removes a file, or a link as a link (a link to a folder is a directory entry of its own).
 void RemoveEntry(const std::wstring& longPath, DWORD attributes)
 {
     const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && IsUnmarkedFileLink(longPath))
+        Throw("cannot remove a link as a link", ERROR_NOT_SUPPORTED, longPath);
     if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
         return;
     DWORD error = GetLastError();

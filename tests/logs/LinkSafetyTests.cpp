@@ -57,20 +57,23 @@ private:
     std::vector<std::wstring> links_;
 };
 
-TEST_F(LinksInLogPlaces, ClearingNeverReachesThroughFolderLinks)
+TEST_F(LinksInLogPlaces, ClearingNeverReachesThroughLinks)
 {
     PlantSpread();
     FileSystem::RemoveTree(roamingProduct + L"\\Log");
     const std::wstring links[] = {
-        MakeLink(outside->path(), localProduct + L"\\glog\\to outside"), // inside a whole folder
-        MakeLink(*outside / L"keep", roamingProduct + L"\\Log"),            // the row's folder itself
+        MakeLink(outside->path(), localProduct + L"\\glog\\to outside"),        // inside a whole folder
+        MakeLink(*outside / L"sentinel.txt", localProduct + L"\\glog\\linked.txt"),
+        MakeLink(*outside / L"keep", roamingProduct + L"\\Log"),                   // the row's folder itself
+        MakeLink(*outside / L"keep\\kept.log", localProduct + L"\\linked.log"),   // a file of a .log folder
+        MakeLink(*outside / L"keep\\kept.log", desktop + L"\\Glancer.log"),       // a single-file row
     };
 
     const ErrorCode result = manager->ClearLogs();
     ExpectOutsideUntouched();
     for (const std::wstring& link : links) {
         // Windows removes a link as a link; Wine 8 cannot, and then the failure is reported.
-        if (FileSystem::IsLink(link)) {
+        if (FileSystem::Exists(link)) {
             EXPECT_EQ(FileSystemError, result) << testing::PrintToString(link);
         }
     }
