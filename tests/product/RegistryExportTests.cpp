@@ -1,0 +1,191 @@
+// The registry export through the real cmd.exe and reg.exe of the test prefix.
+#include "tests/product/ProductTestSupport.h"
+#include "tests/support/StandInProduct.h"
+
+#include "core/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const std::wstring VendorKey = L"SOFTWARE\\Kelvo Software";
+const std::wstring EvergreenKey = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen";
+
+std::wstring ReadUtf16File(const std::wstring& path)
+{
+    const std::string bytes = FileSystem::ReadWholeFile(path);
+    std::wstring text(bytes.size() / 2, L'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return text;
+}
+
+// Puts a registry tool that never finishes (a copy of the stand-in process named reg.exe) first on
+// this process's PATH, where the command interpreter finds "reg" before the system's own.
+class HungRegistryTool {
+public:
+    HungRegistryTool()
+    {
+        FileSystem::CopyFileReplacing(StandInFolder() + L"\\StandInEditor.exe", folder_ / L"reg.exe");
+        wchar_t buffer[32767] = {};
+        const DWORD length = GetEnvironmentVariableW(L"PATH", buffer, 32767);
+        oldPath_.assign(buffer, length);
+        SetEnvironmentVariableW(L"PATH", (folder_.path() + L";" + oldPath_).c_str());
+    }
+    ~HungRegistryTool() { SetEnvironmentVariableW(L"PATH", oldPath_.c_str()); }
+    HungRegistryTool(const HungRegistryTool&) = delete;
+    HungRegistryTool& operator=(const HungRegistryTool&) = delete;
+
+private:
+    TempFolder folder_;
+    std::wstring oldPath_;
+};
+
+// True when the process has ended; a survivor is ended here so that it cannot outlive the test.
+bool ProcessIsGone(DWORD id)
+{
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+    if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0)
+        return true;
+    TerminateProcess(process.get(), 1);
+    return false;
+}
+
+class RegistryExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { product = std::make_unique<StandInProduct>(StandInVariant::Editor64Evergreen); }
+    static void TearDownTestSuite() { product.reset(); }
+
+    void SetUp() override
+    {
+        DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey);
+        WriteRegString(HKEY_CURRENT_USER, 0, EvergreenKey + L"\\Preferences\\General", L"bLaunchDebugMode", L"1");
+        regInfo = std::make_unique<InspectableRegInfo>();
+        ProductInfo info;
+        ASSERT_EQ(Success, regInfo->GetProductInfo(info));
+        regInfo->SetRootKey(1); // as the dialog does before exporting
+        log.clear();
+    }
+    void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey); }
+
+    static std::unique_ptr<StandInProduct> product;
+    ToolLogCapture log;
+    TempFolder out;
+    std::unique_ptr<InspectableRegInfo> regInfo;
+};
+std::unique_ptr<StandInProduct> RegistryExportTest::product;
+
+TEST_F(RegistryExportTest, WritesTheKeyInRegFormat)
+{
+    const std::wstring file = out.path() + L"/Preferences.reg";
+    WriteTestFile(file, "old export");
+    ASSERT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+
+    const std::wstring text = ReadUtf16File(file);
+    EXPECT_EQ(0, text.rfind(L"\xFEFFWindows Registry Editor Version 5.00\r\n", 0));
+    EXPECT_NE(std::wstring::npos,
+              text.find(L"[HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences\\General]\r\n"
+                        L"\"bLaunchDebugMode\"=\"1\"\r\n"));
+    EXPECT_TRUE(log.contains("[WARNING] reg:Preferences\n") || log.contains("[WARNING] reg:Preferences\r\n"));
+    EXPECT_TRUE(log.contains("[WARNING] reg:HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences"));
+    EXPECT_FALSE(log.contains("[ERROR]"));
+}
+
+TEST_F(RegistryExportTest, PathShapesAndABlankInTheKeyArePassedIntact)
+{
+    // Unknown edition: the version key holds a blank.
+    product->SetProductValue(L"bEvergreen", nullptr);
+    ProductInfo info;
+    ASSERT_EQ(Success, regInfo->GetProductInfo(info));
+    regInfo->SetRootKey(1);
+    const std::wstring blankKey = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor 2024.0";
+    WriteRegString(HKEY_CURRENT_USER, 0, blankKey + L"\\Advanced", L"Zoom", L"150");
+
+    const std::wstring files[] = {
+        out.path() + L"/Advance.reg",
+        out.path() + L"\\/Advance.reg",            // a save folder given with a trailing backslash
+        out.path() + L"\\new folder/Advance.reg", // one missing folder level is created
+    };
+    for (const std::wstring& file : files) {
+        SCOPED_TRACE(std::string(file.begin(), file.end()));
+        EXPECT_EQ(Success, regInfo->ExportRegistryKey(L"Advanced", file));
+        EXPECT_NE(std::wstring::npos, ReadUtf16File(file).find(L"[HKEY_CURRENT_USER\\" + blankKey + L"\\Advanced]"));
+        FileSystem::RemoveFile(file);
+    }
+    product->SetProductValue(L"bEvergreen", L"1");
+}
+
+TEST_F(RegistryExportTest, MissingKeyFailsAndLeavesNoOldFile)
+{
+    const std::wstring file = out.path() + L"/Advance.reg";
+    WriteTestFile(file, "old export");
+    EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Advanced", file));
+    EXPECT_FALSE(FileSystem::Exists(file));
+    EXPECT_TRUE(log.contains("[ERROR] ShellExecuteEx failed, error code: 1 last error code:"));
+    EXPECT_TRUE(log.contains(", message: "));
+}
+
+TEST_F(RegistryExportTest, OnlyTheCurrentUserRootIsExported)
+{
+    regInfo->SetRootKey(0);
+    const std::wstring file = out.path() + L"/Preferences.reg";
+    EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_FALSE(FileSystem::Exists(file));
+    EXPECT_TRUE(log.contains("[WARNING] reg:\n") || log.contains("[WARNING] reg:\r\n"));
+    EXPECT_TRUE(log.contains("[ERROR] ShellExecuteEx failed, error code: 1 "));
+}
+
+TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingStarts)
+{
+    struct Case {
+        const char* what;
+        std::wstring keyName;
+        std::wstring file;
+    };
+    const Case cases[] = {
+        {"percent sign in the folder", L"Preferences", out.path() + L"\\100%/Preferences.reg"},
+        {"environment reference", L"Preferences", out.path() + L"\\%TEMP%/Preferences.reg"},
+        {"exclamation mark (delayed expansion)", L"Preferences", out.path() + L"\\wow!/Preferences.reg"},
+        {"double quote in the file", L"Preferences", out.path() + L"\\a\"b.reg"},
+        {"double quote in the key", L"Pref\"erences", out.path() + L"/Preferences.reg"},
+        {"line feed in the key", L"Pref\nerences", out.path() + L"/Preferences.reg"},
+        {"carriage return in the key", L"Pref\rerences", out.path() + L"/Preferences.reg"},
+        {"trailing backslash on the key", L"Preferences\\", out.path() + L"/Preferences.reg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(c.keyName, c.file));
+        // Had the command run, it would have written the file or failed with a logged exit code.
+        EXPECT_FALSE(FileSystem::Exists(c.file));
+        EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+    }
+}
+
+TEST_F(RegistryExportTest, HungExportTimesOutAndEndsTheWholeProcessTree)
+{
+    HungRegistryTool hung;
+    const std::wstring file = out.path() + L"\\Preferences.reg";
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SaveRegistryTimeout, regInfo->ExportRegistryKey(L"Preferences", file));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(9900));
+
+    // The hung tool and the child it started to keep writing the file are both gone.
+    std::istringstream ids(FileSystem::ReadWholeFile(file + L".pids"));
+    DWORD tool = 0, writer = 0;
+    ASSERT_TRUE(ids >> tool >> writer);
+    EXPECT_TRUE(ProcessIsGone(tool));
+    EXPECT_TRUE(ProcessIsGone(writer));
+    // Nobody holds the file any more: it can be deleted.
+    EXPECT_TRUE(FileSystem::RemoveFile(file));
+    EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+}
+
+} // namespace
