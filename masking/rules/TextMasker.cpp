@@ -19,12 +19,29 @@ constexpr std::array<char, 5> AnchorCharacters{'=', '"', '<', '@', 'U'};
 
 constexpr std::size_t BlockSize = 16; // characters compared at once
 
+// Blocks are compared with SSE2 where the build has it (64-bit x86 always does); elsewhere, and
+// for 32-bit characters, plain loops do the same work.
+template <typename CharT>
+constexpr bool VectorBlocks =
+#if defined(__SSE2__)
+    sizeof(CharT) <= 2;
+#else
+    false;
+#endif
+
+// Anchor class of every ASCII value, AnchorCharacters.size() for the rest.
+constexpr std::array<std::uint8_t, 128> AnchorClassTable = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (auto& entry : table)
+        entry = static_cast<std::uint8_t>(AnchorCharacters.size());
+    for (std::size_t i = 0; i < AnchorCharacters.size(); ++i)
+        table[static_cast<unsigned char>(AnchorCharacters[i])] = static_cast<std::uint8_t>(i);
+    return table;
+}();
+
 std::size_t AnchorClassOf(std::uint32_t value)
 {
-    for (std::size_t i = 0; i < AnchorCharacters.size(); ++i)
-        if (value == static_cast<unsigned char>(AnchorCharacters[i]))
-            return i;
-    return AnchorCharacters.size();
+    return value < AnchorClassTable.size() ? AnchorClassTable[value] : AnchorCharacters.size();
 }
 
 // Bit i is set when text[i] equals one of the targets, for the BlockSize characters at text.
@@ -80,6 +97,8 @@ bool SameCharacters(const CharT* text, const CharT* wanted, std::size_t length)
 template <typename CharT>
 std::size_t FindName(std::basic_string_view<CharT> text, std::basic_string_view<CharT> name, std::size_t from)
 {
+    if constexpr (!VectorBlocks<CharT>)
+        return text.find(name, from);
     const std::size_t length = name.size();
     if (text.size() < length)
         return text.npos;
@@ -231,7 +250,7 @@ void TextMasker<CharT>::FindAnchors()
     const CharT* data = window_.data();
     const std::size_t size = window_.size();
     std::size_t i = 0;
-    for (; i + BlockSize <= size; i += BlockSize) {
+    for (; VectorBlocks<CharT> && i + BlockSize <= size; i += BlockSize) {
         std::uint32_t mask = BlockMatches(data + i, targets);
         while (mask != 0) {
             const std::size_t at = i + LowestBit(mask);
