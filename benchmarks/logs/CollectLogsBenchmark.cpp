@@ -173,7 +173,7 @@ int Run(unsigned rounds)
     const std::wstring xcopyOutput = ShellFolder(CSIDL_PERSONAL) + L"\\xcopy of the log places";
     const std::wstring versionKey = regInfo.GetVersionKeyPath() + L"\\plugins\\Flowbench";
     const std::wstring placesToWipe[] = {local, vendor, msipc, programData, output, xcopyOutput, flowbench,
-                                         temp + L"\\KelPrint"};
+                                         temp + L"\\KelPrint", ShellFolder(CSIDL_PERSONAL) + L"\\empty log place"};
     const auto wipe = [&] {
         ToolLog::instance().close();
         for (const std::wstring& place : placesToWipe)
@@ -247,6 +247,10 @@ int Run(unsigned rounds)
     manager.SetSavePath(output);
     double bestCollect = 1e300;
     double bestXcopy = 1e300;
+    double xcopyStarts = 1e300;
+    const std::wstring emptySource = ShellFolder(CSIDL_PERSONAL) + L"\\empty log place";
+    FileSystem::MakeDirectories(emptySource);
+    const std::vector<CopyJob> emptyJobs(jobs.size(), CopyJob{emptySource, true});
     for (unsigned round = 1; round <= rounds; ++round) {
         ToolLog::instance().close();
         RemoveQuietly(output);
@@ -261,22 +265,18 @@ int Run(unsigned rounds)
         RemoveQuietly(xcopyOutput);
         FileSystem::MakeDirectories(xcopyOutput);
         const double xcopy = TimeXcopy(jobs, xcopyOutput);
-        std::printf("round %u: CollectLogs %.3f s, xcopy %.3f s\n", round, collect, xcopy);
+        // What starting xcopy costs: the same number of runs over empty folders.
+        const double starts = TimeXcopy(emptyJobs, xcopyOutput + L"\\empty");
+        std::printf("round %u: CollectLogs %.3f s, xcopy %.3f s (of which starting it %.3f s)\n", round, collect,
+                    xcopy, starts);
         bestCollect = std::min(bestCollect, collect);
         bestXcopy = std::min(bestXcopy, xcopy);
+        xcopyStarts = std::min(xcopyStarts, starts);
     }
-
-    // What one xcopy start costs: a copy of an empty folder.
-    const std::wstring empty = xcopyOutput + L"\\empty";
-    FileSystem::MakeDirectories(empty + L"\\source");
-    Clock::time_point start = Clock::now();
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        RunXcopy(L"\"" + empty + L"\\source\\*\" \"" + empty + L"\\" + std::to_wstring(i) + L"\" /E /I /Y /Q");
-    const double xcopyStarts = SecondsSince(start);
 
     std::printf("best CollectLogs: %.3f s (%.1f MiB/s)\n", bestCollect,
                 static_cast<double>(planter.bytes) / MiB / bestCollect);
-    std::printf("best xcopy /E /I /Y: %.3f s in %zu runs, of which about %.3f s starting xcopy\n", bestXcopy,
+    std::printf("best xcopy /E /I /Y: %.3f s in %zu runs; best start-up of as many runs: %.3f s\n", bestXcopy,
                 jobs.size(), xcopyStarts);
     std::printf("ratio CollectLogs / xcopy: %.2f (goal <= 1.10)\n", bestCollect / bestXcopy);
     std::printf("ratio without xcopy's start-up: %.2f\n", bestCollect / std::max(1e-9, bestXcopy - xcopyStarts));
