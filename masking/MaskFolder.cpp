@@ -11,6 +11,9 @@
 // not entered: they may point back up the tree or out of it, and masking rewrites what it finds.
 ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
 {
+    // The tool log may lie in this folder and still be open (a change of folder leaves it open);
+    // an open file cannot be replaced, so it is closed here. Its next line reopens it.
+    ToolLog::instance().close();
     try {
         if (!FileSystem::Exists(folder))
             return DirectoryNotExist;

@@ -106,6 +106,24 @@ TEST_F(MaskFolder, LoggedPathHidesTheUserName)
     EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
 }
 
+// The tool log usually lies in the folder masked, and may still be open when the masking begins.
+TEST_F(MaskFolder, OpenToolLogInTheFolderIsMaskedToo)
+{
+    ToolLog::instance().close();
+    ToolLog::instance().configure(folder_.path());
+    LogLine(LogLevel::Info) << "signed in as kelvoTester from ip=1234";
+    const std::wstring toolLog = ToolLog::instance().currentFilePath();
+    Write(L"a.log", Plain);
+
+    const ErrorCode result = manager_.MaskFolder(folder_.path());
+    ToolLog::instance().close();
+    ToolLog::instance().configure(logFolder_.path());
+    EXPECT_EQ(result, Success);
+    EXPECT_EQ(Read(L"a.log"), Masked);
+    const std::string logText = FileSystem::ReadWholeFile(toolLog);
+    EXPECT_NE(logText.find("signed in as *** from ip=****"), std::string::npos) << logText;
+}
+
 // Links to folders are not entered: the walk ends on a link to its own parent, and files outside
 // the folder that a link points at are never rewritten.
 TEST_F(MaskFolder, EndsOnLinkCyclesAndStaysInsideTheFolder)
