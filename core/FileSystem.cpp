@@ -166,11 +166,24 @@ bool IsUnmarkedFileLink(const std::wstring& longPath)
                                 static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL;
 }
 
+// Whether the system lets us act on a link itself: opened as a reparse point it must show as one.
+// Wine opens the target instead, and there removing the "link" removes an empty target folder.
+bool OpensAsLink(const std::wstring& longPath)
+{
+    const UniqueFile link(CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    return link && GetFileInformationByHandle(link.get(), &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Removes a file, or a link as a link (a link to a folder is a directory entry of its own).
 void RemoveEntry(const std::wstring& longPath, DWORD attributes)
 {
     const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && IsUnmarkedFileLink(longPath))
+    if (folderLink ? !OpensAsLink(longPath)
+                   : !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsUnmarkedFileLink(longPath))
         Throw("cannot remove a link as a link", ERROR_NOT_SUPPORTED, longPath);
     if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
         return;

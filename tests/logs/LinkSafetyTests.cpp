@@ -31,6 +31,7 @@ protected:
         outside = std::make_unique<TempFolder>();
         WriteTestFile(*outside / L"sentinel.txt", "must survive");
         WriteTestFile(*outside / L"keep\\kept.log", "must survive too");
+        FileSystem::MakeDirectories(*outside / L"empty");
     }
     void TearDown() override
     {
@@ -50,6 +51,7 @@ protected:
     {
         EXPECT_EQ("must survive", ReadFileText(*outside / L"sentinel.txt"));
         EXPECT_EQ("must survive too", ReadFileText(*outside / L"keep\\kept.log"));
+        EXPECT_TRUE(FileSystem::IsDirectory(*outside / L"empty")) << "an empty folder outside is kept too";
     }
     std::unique_ptr<TempFolder> outside;
 
@@ -64,6 +66,7 @@ TEST_F(LinksInLogPlaces, ClearingNeverReachesThroughLinks)
     const std::wstring links[] = {
         MakeLink(outside->path(), localProduct + L"\\glog\\to outside"),        // inside a whole folder
         MakeLink(*outside / L"sentinel.txt", localProduct + L"\\glog\\linked.txt"),
+        MakeLink(*outside / L"empty", appData + L"\\Local\\Microsoft\\MSIPC\\Logs\\to empty"),
         MakeLink(*outside / L"keep", roamingProduct + L"\\Log"),                   // the row's folder itself
         MakeLink(*outside / L"keep\\kept.log", localProduct + L"\\linked.log"),   // a file of a .log folder
         MakeLink(*outside / L"keep\\kept.log", desktop + L"\\Glancer.log"),       // a single-file row
