@@ -131,9 +131,25 @@ TEST_F(MaskFolder, EndsOnLinkCyclesAndStaysInsideTheFolder)
     Write(L"root\\a.log", Plain);
     Write(L"root\\sub\\b.log", Plain);
     Write(L"outside\\c.log", Plain);
-    MakeUnixLink(Path(L"root"), Path(L"root\\sub\\up"));
-    MakeUnixLink(Path(L"root\\sub"), Path(L"root\\sub\\self"));
-    MakeUnixLink(Path(L"outside"), Path(L"root\\out"));
+    // The links are removed on the Linux side, where a link is never mistaken for its target.
+    struct RemoveLinks {
+        std::vector<std::wstring> links;
+        ~RemoveLinks()
+        {
+            for (const std::wstring& link : links)
+                RunUnix(L"/bin/rm -f \"" + Utf8ToWide(UnixPathOf(link)) + L"\"");
+        }
+    } removeLinks;
+    const std::pair<const wchar_t*, const wchar_t*> links[] = {
+        {L"root", L"root\\sub\\up"},
+        {L"root\\sub", L"root\\sub\\self"},
+        {L"outside", L"root\\out"},
+        {L"outside\\c.log", L"root\\linked.log"},
+    };
+    for (const auto& [target, link] : links) {
+        MakeUnixLink(Path(target), Path(link));
+        removeLinks.links.push_back(Path(link));
+    }
     ASSERT_TRUE(FileSystem::IsLink(Path(L"root\\sub\\up")));
 
     EXPECT_EQ(manager_.MaskFolder(Path(L"root")), Success);

@@ -167,7 +167,11 @@ TEST_F(MaskingFaults, FullDiskKeepsTheFile)
     struct Unmount {
         std::wstring folder;
         // Lazily: Wine may still hold the folder open for a while.
-        ~Unmount() { RunUnix(L"/bin/umount -l \"" + folder + L"\""); }
+        ~Unmount()
+        {
+            RunUnix(L"/bin/umount -l \"" + folder + L"\"");
+            RunUnix(L"/bin/rmdir \"" + folder + L"\"");
+        }
     } unmount{unixFolder};
 
     for (const Form& form : forms) {
