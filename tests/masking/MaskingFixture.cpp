@@ -56,20 +56,3 @@ std::string Utf16Bytes(const std::string& ascii)
     return bytes;
 }
 
-int RunUnix(const std::wstring& commandLine)
-{
-    std::wstring command = L"cmd.exe /c start /wait /unix " + commandLine;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return -1;
-    const UniqueKernelHandle processHandle(process.hProcess);
-    const UniqueKernelHandle threadHandle(process.hThread);
-    DWORD exitCode = 1;
-    if (WaitForSingleObject(processHandle.get(), 30000) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(processHandle.get(), &exitCode))
-        return -1;
-    return static_cast<int>(exitCode);
-}

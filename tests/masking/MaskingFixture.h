@@ -3,6 +3,7 @@
 #include "core/ToolLog.h"
 #include "logs/LogFileManager.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnixLink.h"
 
 #include <gtest/gtest.h>
 
@@ -35,5 +36,3 @@ private:
 // UTF-16 little-endian bytes of ASCII text.
 std::string Utf16Bytes(const std::string& ascii);
 
-// Runs a native Linux program inside the prefix (start /unix) and returns its exit code.
-int RunUnix(const std::wstring& commandLine);

@@ -1,6 +1,7 @@
 #include "tests/support/TempFolder.h"
 
 #include "core/FileSystem.h"
+#include "tests/support/UnixLink.h"
 
 #include <windows.h>
 
@@ -34,7 +35,8 @@ TempFolder::~TempFolder()
     try {
         FileSystem::RemoveTree(path_);
     } catch (const FileSystem::Error&) {
-        // Leftovers in the test prefix are harmless; a destructor must not throw.
+        // Wine cannot remove a Unix link to a folder; rm -rf can, without following it.
+        RemoveUnixTree(path_);
     }
 }
 

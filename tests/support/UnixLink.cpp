@@ -1,6 +1,7 @@
 #include "tests/support/UnixLink.h"
 
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
 
 #include <windows.h>
@@ -27,24 +28,34 @@ std::string UnixPathOf(const std::wstring& windowsPath)
     return result;
 }
 
-void MakeUnixLink(const std::wstring& target, const std::wstring& link)
+int RunUnix(const std::wstring& commandLine)
 {
-    const std::string unixTarget = UnixPathOf(FileSystem::LongPath(target).substr(4));
-    const std::string unixLink = UnixPathOf(FileSystem::LongPath(link).substr(4));
-    std::wstring command = L"cmd.exe /c start /wait /unix /bin/ln -s \"";
-    command += std::wstring(unixTarget.begin(), unixTarget.end()) + L"\" \"";
-    command += std::wstring(unixLink.begin(), unixLink.end()) + L"\"";
-
+    std::wstring command = L"cmd.exe /c start /wait /unix " + commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &process))
-        throw std::runtime_error("cannot start ln");
+        return -1;
     const UniqueKernelHandle processHandle(process.hProcess);
     const UniqueKernelHandle threadHandle(process.hThread);
     DWORD exitCode = 1;
     if (WaitForSingleObject(processHandle.get(), 30000) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(processHandle.get(), &exitCode) || exitCode != 0)
+        !GetExitCodeProcess(processHandle.get(), &exitCode))
+        return -1;
+    return static_cast<int>(exitCode);
+}
+
+void MakeUnixLink(const std::wstring& target, const std::wstring& link)
+{
+    const std::string unixTarget = UnixPathOf(FileSystem::LongPath(target).substr(4));
+    const std::string unixLink = UnixPathOf(FileSystem::LongPath(link).substr(4));
+    if (RunUnix(L"/bin/ln -s \"" + Utf8ToWide(unixTarget) + L"\" \"" + Utf8ToWide(unixLink) + L"\"") != 0)
         throw std::runtime_error("ln did not make the link");
+}
+
+bool RemoveUnixTree(const std::wstring& windowsPath)
+{
+    const std::string unixPath = UnixPathOf(FileSystem::LongPath(windowsPath).substr(4));
+    return RunUnix(L"/bin/rm -rf \"" + Utf8ToWide(unixPath) + L"\"") == 0 && !FileSystem::Exists(windowsPath);
 }

@@ -8,3 +8,11 @@ void MakeUnixLink(const std::wstring& target, const std::wstring& link);
 
 // The Unix path Wine uses for a Windows path.
 std::string UnixPathOf(const std::wstring& windowsPath);
+
+// Runs a native Linux program inside the prefix (start /unix); returns its exit code, -1 when it
+// could not be started or did not end within 30 seconds.
+int RunUnix(const std::wstring& commandLine);
+
+// Deletes a folder tree from the Linux side (rm -rf, which never follows links): the way to
+// remove what Wine cannot, a Unix link to a folder. Returns true when the tree is gone.
+bool RemoveUnixTree(const std::wstring& windowsPath);
