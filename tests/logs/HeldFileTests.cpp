@@ -1,4 +1,4 @@
-#include "tests/logs/HeldFile.h"
+#include "tests/support/HeldFile.h"
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"

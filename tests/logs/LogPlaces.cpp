@@ -243,18 +243,3 @@ LogPlaces::Tree LogPlaces::ExpectedOutput() const
     return tree;
 }
 
-std::vector<std::string> LogPlaces::NewToolLogLines()
-{
-    const std::string text = FileSystem::ReadWholeFile(ToolLog::instance().currentFilePath());
-    std::vector<std::string> lines;
-    std::size_t start = toolLogRead_;
-    for (std::size_t end = text.find('\n', start); end != std::string::npos; end = text.find('\n', start)) {
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    toolLogRead_ = start;
-    return lines;
-}

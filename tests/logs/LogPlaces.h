@@ -3,6 +3,7 @@
 #include "product/GetProductRegInfo.h"
 #include "tests/support/StandInProduct.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolLogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
     Tree ExpectedOutput() const;
 
     // Lines of the tool log written since the last call.
-    std::vector<std::string> NewToolLogLines();
+    std::vector<std::string> NewToolLogLines() { return toolLog_.NewLines(); }
 
     std::unique_ptr<StandInProduct> product;
     std::unique_ptr<GetProductRegInfo> regInfo;
@@ -77,7 +78,7 @@ protected:
 private:
     StandInVariant variant_;
     std::unique_ptr<TempFolder> toolLogFolder_;
-    std::size_t toolLogRead_ = 0;
+    ToolLogReader toolLog_;
     bool vendorKeyExisted_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "core/UniqueHandle.h"
 #include "masking/rules/ReplaceAll.h"
 #include "tests/masking/MaskingFixture.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/UnixLink.h"
 
 #include <windows.h>
@@ -16,46 +17,6 @@
 #include <string>
 
 namespace {
-
-// A second process holding a file open with the given sharing ("none", "read", "readwrite").
-class HeldBySecondProcess {
-public:
-    HeldBySecondProcess(const std::wstring& path, const wchar_t* share)
-    {
-        static std::atomic<unsigned> counter{0};
-        const std::wstring eventName =
-            L"KelvoMaskingHolder-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-        const UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
-        std::wstring holder = L"Z:" + Utf8ToWide(KELVO_SHARING_HOLDER);
-        for (wchar_t& c : holder)
-            if (c == L'/')
-                c = L'\\';
-        std::wstring commandLine = L"\"" + holder + L"\" \"" + path + L"\" " + share + L" " + eventName;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!ready || !CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                      nullptr, &startup, &process))
-            throw std::runtime_error("cannot start the holder");
-        process_.reset(process.hProcess);
-        const UniqueKernelHandle thread(process.hThread);
-        const HANDLE waitFor[] = {ready.get(), process_.get()};
-        if (WaitForMultipleObjects(2, waitFor, FALSE, 30000) != WAIT_OBJECT_0) {
-            TerminateProcess(process_.get(), 1);
-            throw std::runtime_error("the holder did not take the file");
-        }
-    }
-    ~HeldBySecondProcess()
-    {
-        TerminateProcess(process_.get(), 0);
-        WaitForSingleObject(process_.get(), 30000);
-    }
-    HeldBySecondProcess(const HeldBySecondProcess&) = delete;
-    HeldBySecondProcess& operator=(const HeldBySecondProcess&) = delete;
-
-private:
-    UniqueKernelHandle process_;
-};
 
 class MaskingFaults : public MaskingFixture {
 protected:
@@ -101,7 +62,7 @@ TEST_F(MaskingFaults, FileHeldWithoutSharingIsKept)
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
         {
-            HeldBySecondProcess holder(Path(L"a.log"), L"none");
+            HeldFile holder(Path(L"a.log"), L"none");
             EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
         }
         ExpectUntouched(form.content, "open "); // the file cannot even be read
@@ -115,7 +76,7 @@ TEST_F(MaskingFaults, FileSharedOnlyForReadingIsKept)
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
         {
-            HeldBySecondProcess holder(Path(L"a.log"), L"read");
+            HeldFile holder(Path(L"a.log"), L"read");
             EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
         }
         ExpectUntouched(form.content, form.openLine);
@@ -130,7 +91,7 @@ TEST_F(MaskingFaults, FileThatCannotBeReplacedIsKept)
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
         {
-            HeldBySecondProcess holder(Path(L"a.log"), L"readwrite");
+            HeldFile holder(Path(L"a.log"), L"readwrite");
             EXPECT_EQ(manager_.MaskFolder(folder_.path()), WriteFileFailure);
         }
         ExpectUntouched(form.content, "write ");

@@ -3,6 +3,7 @@
 #include "core/ToolLog.h"
 #include "logs/LogFileManager.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolLogReader.h"
 #include "tests/support/UnixLink.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
     void Write(const std::wstring& relative, const std::string& bytes) const { WriteTestFile(Path(relative), bytes); }
     // Names of what is left in a folder (temporary files included).
     std::vector<std::wstring> Names(const std::wstring& relative = L"") const;
-    std::vector<std::string> NewToolLogLines();
+    std::vector<std::string> NewToolLogLines() { return toolLog_.NewLines(); }
 
     static constexpr const wchar_t* UserName = L"kelvoTester";
     TempFolder logFolder_; // the tool log, apart from the folders masked
@@ -30,7 +31,7 @@ protected:
     LogFileManager manager_{nullptr};
 
 private:
-    std::size_t toolLogRead_ = 0;
+    ToolLogReader toolLog_;
 };
 
 // UTF-16 little-endian bytes of ASCII text.

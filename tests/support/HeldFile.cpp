@@ -1,4 +1,4 @@
-#include "tests/logs/HeldFile.h"
+#include "tests/support/HeldFile.h"
 
 #include "core/TextConversion.h"
 
@@ -20,7 +20,7 @@ std::wstring HolderPath()
 }
 } // namespace
 
-HeldFile::HeldFile(const std::wstring& path)
+HeldFile::HeldFile(const std::wstring& path, const wchar_t* share)
 {
     static std::atomic<unsigned> counter{0};
     const std::wstring eventName =
@@ -29,7 +29,7 @@ HeldFile::HeldFile(const std::wstring& path)
     if (!ready)
         throw std::runtime_error("cannot create the ready event");
 
-    std::wstring commandLine = L"\"" + HolderPath() + L"\" \"" + path + L"\" " + eventName;
+    std::wstring commandLine = L"\"" + HolderPath() + L"\" \"" + path + L"\" " + share + L" " + eventName;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -1,4 +1,4 @@
-// SharingHolder.exe FILE SHARE EVENT: opens FILE for reading and writing, sharing it only as SHARE
+// FileHolder.exe FILE SHARE EVENT: opens FILE for reading and writing, sharing it only as SHARE
 // says ("none", "read" or "readwrite"), signals the named EVENT and waits until it is terminated.
 #include <windows.h>
 
