@@ -29,6 +29,17 @@ std::wstring PreviewLogMarker(LogFileManager& manager)
     return manager.regInfo->GetInstallPath() + L"Shell Extensions\\EnableLogging";
 }
 
+// A marker that cannot even be looked at counts as absent: the switch reads as off.
+bool MarkerExists(const std::wstring& marker)
+{
+    try {
+        return FileSystem::Exists(marker);
+    } catch (const FileSystem::Error& error) {
+        LogFileSystemError(error);
+        return false;
+    }
+}
+
 } // namespace
 
 ErrorCode LogFileManager::RecordUpdateLogState()
@@ -106,22 +117,12 @@ ErrorCode LogFileManager::SetPreviewLog(bool on)
 
 bool LogFileManager::IsUpdateLogOn()
 {
-    try {
-        return FileSystem::Exists(UpdateLogMarker(*this));
-    } catch (const FileSystem::Error& error) {
-        LogFileSystemError(error);
-        return false;
-    }
+    return MarkerExists(UpdateLogMarker(*this));
 }
 
 bool LogFileManager::IsPreviewLogOn()
 {
-    try {
-        return FileSystem::Exists(PreviewLogMarker(*this));
-    } catch (const FileSystem::Error& error) {
-        LogFileSystemError(error);
-        return false;
-    }
+    return MarkerExists(PreviewLogMarker(*this));
 }
 
 ErrorCode LogFileManager::CloseFileLogSwitches()
