@@ -15,7 +15,7 @@ constexpr DWORD ExportTimeoutMs = 10000;
 constexpr DWORD TerminationWaitMs = 5000;
 
 // Text that would change the command when put between the quotes of
-//   cmd.exe /C reg export "KEY" "FILE" /y
+//   cmd.exe /C ""SYSTEM\reg.exe" export "KEY" "FILE" /y"
 //   '"'  ends the quoted argument;
 //   '%'  is expanded by the command interpreter even inside quotes;
 //   '!'  is expanded inside quotes too when delayed expansion is on (a per-user setting);
@@ -109,11 +109,16 @@ ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstrin
 
     if (ChangesCommand(key) || ChangesCommand(filePath))
         return GetRegistryInfoFailure;
-    const std::wstring parameters = L"/C reg export \"" + key + L"\" \"" + filePath + L"\" /y";
+    // The system's reg.exe by its full path: a bare "reg" would be looked for in the current
+    // folder and on PATH first, where anybody could have put a reg.bat. The outer quotes keep
+    // cmd /C from stripping the first and last quote of the command.
+    const std::wstring system = SystemFolder();
+    const std::wstring parameters =
+        L"/C \"\"" + system + L"\\reg.exe\" export \"" + key + L"\" \"" + filePath + L"\" /y\"";
 
     // Started suspended and put into a job before it runs, so that on a time-out reg.exe (and
     // anything else the command started) ends with the command interpreter.
-    const std::wstring interpreter = SystemFolder() + L"\\cmd.exe";
+    const std::wstring interpreter = system + L"\\cmd.exe";
     std::wstring commandLine = L"\"" + interpreter + L"\" " + parameters;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -25,11 +25,44 @@ std::wstring ReadUtf16File(const std::wstring& path)
     return text;
 }
 
-// Puts a registry tool that never finishes (a copy of the stand-in process named reg.exe) first on
-// this process's PATH, where the command interpreter finds "reg" before the system's own.
+// A registry tool that never finishes (a copy of the stand-in process) in place of the prefix's
+// own reg.exe. The test runner prefers a real program of that name to Wine's built-in one. The
+// original is put back afterwards; one left behind by an aborted run is put back first.
 class HungRegistryTool {
 public:
     HungRegistryTool()
+    {
+        Restore();
+        FileSystem::CopyFileReplacing(real_, saved_);
+        FileSystem::CopyFileReplacing(StandInFolder() + L"\\StandInEditor.exe", real_);
+    }
+    ~HungRegistryTool() { Restore(); }
+    HungRegistryTool(const HungRegistryTool&) = delete;
+    HungRegistryTool& operator=(const HungRegistryTool&) = delete;
+
+private:
+    static std::wstring SystemRegistryTool()
+    {
+        wchar_t folder[MAX_PATH] = {};
+        GetSystemDirectoryW(folder, MAX_PATH);
+        return std::wstring(folder) + L"\\reg.exe";
+    }
+    void Restore()
+    {
+        if (FileSystem::Exists(saved_)) {
+            FileSystem::CopyFileReplacing(saved_, real_);
+            FileSystem::RemoveFile(saved_);
+        }
+    }
+
+    const std::wstring real_ = SystemRegistryTool();
+    const std::wstring saved_ = real_ + L".kelvo-saved";
+};
+
+// A reg.exe planted first on PATH, where a bare "reg" would be looked for.
+class PlantedRegistryTool {
+public:
+    PlantedRegistryTool()
     {
         FileSystem::CopyFileReplacing(StandInFolder() + L"\\StandInEditor.exe", folder_ / L"reg.exe");
         wchar_t buffer[32767] = {};
@@ -37,9 +70,9 @@ public:
         oldPath_.assign(buffer, length);
         SetEnvironmentVariableW(L"PATH", (folder_.path() + L";" + oldPath_).c_str());
     }
-    ~HungRegistryTool() { SetEnvironmentVariableW(L"PATH", oldPath_.c_str()); }
-    HungRegistryTool(const HungRegistryTool&) = delete;
-    HungRegistryTool& operator=(const HungRegistryTool&) = delete;
+    ~PlantedRegistryTool() { SetEnvironmentVariableW(L"PATH", oldPath_.c_str()); }
+    PlantedRegistryTool(const PlantedRegistryTool&) = delete;
+    PlantedRegistryTool& operator=(const PlantedRegistryTool&) = delete;
 
 private:
     TempFolder folder_;
@@ -165,6 +198,15 @@ TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingS
         EXPECT_FALSE(FileSystem::Exists(c.file));
         EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
     }
+}
+
+TEST_F(RegistryExportTest, OnlyTheSystemRegistryToolRuns)
+{
+    PlantedRegistryTool planted;
+    const std::wstring file = out.path() + L"\\Preferences.reg";
+    EXPECT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(ReadUtf16File(file).rfind(L"\xFEFFWindows Registry Editor Version 5.00", 0), 0u);
+    EXPECT_FALSE(FileSystem::Exists(file + L".pids")) << "the planted tool ran";
 }
 
 TEST_F(RegistryExportTest, HungExportTimesOutAndEndsTheWholeProcessTree)
