@@ -47,10 +47,14 @@ TEST_F(ToolLogTest, LineHasTimestampWithThreeDigitMillisecondsLevelAndText)
     LogLine(LogLevel::Info) << "begin extract log";
     LogLine(LogLevel::Warning) << "reg:" << 42;
     LogLine(LogLevel::Error) << L"x";
+    LogLine(LogLevel::Debug) << "d";
+    LogLine(LogLevel::Critical) << "c";
     const std::string content = Content();
     const std::regex shape(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[INFO\] begin extract log\r\n)"
                            R"(\[[^\]]+\] \[WARNING\] reg:42\r\n)"
-                           R"(\[[^\]]+\] \[ERROR\] x\r\n)");
+                           R"(\[[^\]]+\] \[ERROR\] x\r\n)"
+                           R"(\[[^\]]+\] \[DEBUG\] d\r\n)"
+                           R"(\[[^\]]+\] \[CRITICAL\] c\r\n)");
     EXPECT_TRUE(std::regex_match(content, shape)) << content;
 }
 
@@ -103,4 +107,27 @@ TEST_F(ToolLogTest, UncreatableFolderDropsLinesUntilReconfigured)
     ToolLog::instance().configure(folder.path());
     LogLine(LogLevel::Info) << "kept";
     EXPECT_NE(Content().find("kept"), std::string::npos);
+}
+
+TEST_F(ToolLogTest, ConfigureKeepsAnOpenFileUntilClose)
+{
+    // At start-up lines are written before the folder is known; they and the lines that follow
+    // stay in the file already open until the operation closes the log.
+    const std::wstring firstFile = ToolLog::instance().currentFilePath();
+    LogLine(LogLevel::Info) << "before";
+    const std::wstring later = folder / L"later";
+    ToolLog::instance().configure(later);
+    const std::wstring laterFile = ToolLog::instance().currentFilePath();
+    LogLine(LogLevel::Info) << "still first";
+    EXPECT_FALSE(FileSystem::Exists(laterFile));
+
+    ToolLog::instance().close();
+    LogLine(LogLevel::Info) << "after close";
+    ToolLog::instance().close();
+    const std::string first = FileSystem::ReadWholeFile(firstFile);
+    EXPECT_NE(first.find("[INFO] before\r\n"), std::string::npos);
+    EXPECT_NE(first.find("[INFO] still first\r\n"), std::string::npos);
+    EXPECT_EQ(first.find("after close"), std::string::npos);
+    ASSERT_TRUE(FileSystem::Exists(laterFile));
+    EXPECT_NE(FileSystem::ReadWholeFile(laterFile).find("[INFO] after close\r\n"), std::string::npos);
 }

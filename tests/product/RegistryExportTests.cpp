@@ -3,10 +3,12 @@
 #include "tests/support/StandInProduct.h"
 
 #include "core/FileSystem.h"
+#include "tests/support/HeldFile.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -197,6 +199,64 @@ TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingS
         // Had the command run, it would have written the file or failed with a logged exit code.
         EXPECT_FALSE(FileSystem::Exists(c.file));
         EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+    }
+}
+
+TEST_F(RegistryExportTest, TargetThatCannotBePreparedFailsBeforeAnythingStarts)
+{
+    struct Case {
+        const char* what;
+        std::wstring file;
+        void (*arrange)(const std::wstring& file);
+    };
+    const Case cases[] = {
+        {"two missing folder levels", out.path() + L"\\a\\b/Preferences.reg", [](const std::wstring&) {}},
+        {"a folder in the file's place", out.path() + L"/Folder.reg",
+         [](const std::wstring& file) { FileSystem::MakeDirectory(file); }},
+        {"old file held by another process", out.path() + L"/Held.reg",
+         [](const std::wstring& file) { WriteTestFile(file, "old export"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange(c.file);
+        std::unique_ptr<HeldFile> held;
+        if (FileSystem::Exists(c.file) && !FileSystem::IsDirectory(c.file))
+            held = std::make_unique<HeldFile>(c.file);
+        log.clear();
+        EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", c.file));
+        EXPECT_TRUE(log.contains("[ERROR] file sys err: "));
+        // Had reg.exe run, it could not have written there and its exit code would be logged.
+        EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+    }
+}
+
+TEST_F(RegistryExportTest, FailureLineCarriesTheCodeTheLastErrorAndItsText)
+{
+    struct Case {
+        std::uint32_t code;
+        DWORD lastError;
+        const char* line;
+        bool systemText;
+    };
+    const Case cases[] = {
+        {7, ERROR_FILE_NOT_FOUND, "[ERROR] ShellExecuteEx failed, error code: 7 last error code:2, message: ", true},
+        // A code the system has no text for; codes are unsigned.
+        {0xFFFFFFFFu, 0x20001234u,
+         "[ERROR] ShellExecuteEx failed, error code: 4294967295 last error code:536875572, message: unknown\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        log.clear();
+        SetLastError(c.lastError);
+        regInfo->LogShellExecuteFailure(c.code);
+        const std::string text = log.text();
+        const std::size_t found = text.find(c.line);
+        ASSERT_NE(std::string::npos, found) << text;
+        if (c.systemText) {
+            const std::string message = text.substr(found + std::strlen(c.line));
+            EXPECT_NE(0u, message.rfind("unknown", 0)) << message;
+            EXPECT_TRUE(!message.empty() && message[0] != '\r' && message[0] != '\n') << "no text for a known error";
+        }
     }
 }
 
