@@ -61,6 +61,20 @@ TEST_F(MaskFolder, MissingEmptyAndTextlessFolders)
     EXPECT_EQ(Read(L"other\\x.reg"), Plain);
 }
 
+// A path that exists but cannot be listed fails the files pass: -22 and the system's text, with
+// the user name hidden in it.
+TEST_F(MaskFolder, UnlistableFolderIsAFileSystemError)
+{
+    Write(L"kelvoTester.txt", Plain);
+    EXPECT_EQ(manager_.MaskFolder(Path(L"kelvoTester.txt")), FileSystemError);
+    EXPECT_EQ(Read(L"kelvoTester.txt"), Plain);
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[ERROR] file sys err: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("***.txt"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
+}
+
 // Files before subfolders, in listing order; the first failure ends the whole walk and its code
 // comes back through every level.
 TEST_F(MaskFolder, StopsAtTheFirstFailureThroughEveryLevel)
