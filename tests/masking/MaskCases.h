@@ -21,6 +21,7 @@ inline const MaskCase AsciiCases[] = {
     {"every user name", "ab", "ab-ab.abab", "***-***.******"},
     {"empty user name disables the step", "", "by tester", "by tester"},
     {"user name changes a key", "Users", "C:\\Users\\x", "C:\\***\\x"},
+    {"an earlier rule hides a later key", "", "C:\\Users\\ip=1234", "C:\\Users\\**=1234"},
     {"unix user folder", "", "/Users/johnsmith/", "/Users/*****mith/"},
     {"before the at sign", "", "12345678@", "123*****@"},
     {"dot ends the span before the at sign", "", "ab.cd@", "ab.**@"},
