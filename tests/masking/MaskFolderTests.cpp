@@ -35,14 +35,15 @@ TEST(MaskedFileType, ByExtensionIgnoringCase)
 
 TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
 {
-    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper\\f.txt"})
+    // sub\deeper.log is a folder: it is entered, never taken for a file.
+    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper.log\\f.txt"})
         Write(name, Plain);
     for (const wchar_t* name : {L"notes.log.1", L"data.json", L".log", L"sub\\Advance.reg"})
         Write(name, Plain);
     Write(L"small.log", "ip=123");
 
     EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
-    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper\\f.txt"})
+    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper.log\\f.txt"})
         EXPECT_EQ(Read(name), Masked) << WideToUtf8(name);
     for (const wchar_t* name : {L"notes.log.1", L"data.json", L".log", L"sub\\Advance.reg"})
         EXPECT_EQ(Read(name), Plain) << WideToUtf8(name);
