@@ -195,6 +195,26 @@ TEST_F(ProductDetectionTest, WithoutTheWin64MarkerTheInstallationReadsAs32Bit)
     EXPECT_EQ(L"x86", info.platform);
 }
 
+TEST_F(ProductDetectionTest, PlatformProbesLookInTheViewOfThePlatformKnownSoFar)
+{
+    // A 64-bit installation whose markers are in the 64-bit view only.
+    StandInProduct product(StandInVariant::Editor64Evergreen);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, MachineKey);
+
+    InspectableRegInfo regInfo;
+    EXPECT_EQ(ProductTypeEditor, regInfo.GetProductType());
+    EXPECT_EQ(0, regInfo.installerPlatform) << "a fresh object probes without a view flag, which is the 32-bit view";
+    struct Case {
+        int knownPlatform;
+        int found;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 2}}) {
+        regInfo.installerPlatform = c.knownPlatform;
+        EXPECT_EQ(c.found, regInfo.GetInstallerPlatform()) << "platform known so far " << c.knownPlatform;
+        EXPECT_EQ(c.knownPlatform, regInfo.installerPlatform) << "only the callers store the result";
+    }
+}
+
 TEST_F(ProductDetectionTest, WithoutAnyMarkerThePlatformIsUnknown)
 {
     StandInProduct product(StandInVariant::Editor32Perpetual);
