@@ -70,8 +70,7 @@ TEST_F(MaskFile, MissingSourceIsAnOpenFailure)
     EXPECT_EQ(manager_.MaskFile(Path(L"none.log"), Path(L"none.log")), OpenFileFailure);
     const std::vector<std::string> lines = NewToolLogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("open "), std::string::npos);
-    EXPECT_NE(lines[0].find("none.logerror"), std::string::npos);
+    EXPECT_NE(lines[0].find("[ERROR] open " + WideToUtf8(Path(L"none.log")) + "error"), std::string::npos) << lines[0];
 }
 
 TEST_F(MaskFile, SourceAndTargetMayDiffer)
