@@ -88,6 +88,48 @@ TEST_F(CollectLogs, MissingSaveFolderParentEndsTheRun)
     EXPECT_TRUE(logged);
 }
 
+TEST_F(CollectLogs, SingleFileThatCannotBeCopiedEndsTheRun)
+{
+    PlantSpread();
+    // A file where the Temp sub-folder belongs: log.txt cannot be copied into it.
+    WriteTestFile(output + L"\\Temp", "in the way");
+
+    EXPECT_EQ(CopyFileFailure, manager->CollectLogs());
+    const Tree tree = ReadTree(output);
+    for (const wchar_t* earlier : {L"glog\\app.log", L"AIP\\Tagwise.Log", L"rivurured.log"})
+        EXPECT_EQ(1u, tree.files.count(earlier)) << "collected before the failure: " << testing::PrintToString(earlier);
+    for (const wchar_t* later : {L"Quillmark.Log", L"KelPrint\\print.log", L"Dump\\CRASH.DMP", L"Flowbench\\flow.log"})
+        EXPECT_EQ(0u, tree.files.count(later)) << "row after the failure: " << testing::PrintToString(later);
+
+    std::vector<std::string> errors;
+    bool laterRowStarted = false;
+    for (const std::string& line : NewToolLogLines()) {
+        if (line.find("[ERROR]") != std::string::npos)
+            errors.push_back(line);
+        laterRowStarted = laterRowStarted || line.find("install_steps.log") != std::string::npos;
+    }
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("[ERROR] file sys err: "));
+    EXPECT_NE(std::string::npos, errors[0].find("***")) << errors[0];
+    EXPECT_EQ(std::string::npos, errors[0].find(WideToUtf8(user))) << errors[0];
+    EXPECT_FALSE(laterRowStarted);
+}
+
+TEST_F(CollectLogs, FilteredRowsWithoutAMatchingFileMakeNoSubFolder)
+{
+    // Each lies in a row's folder but passes none of its filters.
+    for (const std::wstring& path :
+         {serviceLog + L"\\update.log", localProduct + L"\\settings.ini", temp + L"\\KelPrint\\print.txt",
+          temp + L"\\other.log", roamingProduct + L"\\macros\\readme.txt", install + L"Kelvo Service\\service.log"})
+        WriteTestFile(path, "not collected");
+
+    ASSERT_EQ(Success, manager->CollectLogs());
+    EXPECT_TRUE(FileSystem::IsDirectory(output));
+    const Tree tree = ReadTree(output);
+    EXPECT_TRUE(tree.files.empty());
+    EXPECT_TRUE(tree.folders.empty()) << testing::PrintToString(tree.folders);
+}
+
 TEST_F(CollectLogs, SaveFolderThatIsARowFolderIsNeitherCopiedIntoItselfNorCleared)
 {
     struct Case {

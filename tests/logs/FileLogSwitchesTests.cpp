@@ -1,6 +1,9 @@
 #include "tests/logs/LogPlaces.h"
+#include "tests/support/HeldFile.h"
 
 #include "core/FileSystem.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +110,27 @@ TEST_F(FileLogSwitches, MarkerThatCannotBeMadeIsInsufficientPrivileges)
     for (const std::string& line : NewToolLogLines())
         errorLogged = errorLogged || line.find("[ERROR] file sys err: ") != std::string::npos;
     EXPECT_TRUE(errorLogged);
+}
+
+TEST_F(FileLogSwitches, MarkerHeldByTheServiceFailsSwitchingOffAndEndsTheClose)
+{
+    ASSERT_EQ(Success, manager->SetUpdateLog(true));
+    ASSERT_EQ(Success, manager->SetPreviewLog(true));
+    {
+        const HeldFile held(TraceMarker());
+        NewToolLogLines();
+        EXPECT_EQ(InsufficientPrivileges, manager->SetUpdateLog(false));
+        EXPECT_EQ(FileSystemError, manager->CloseFileLogSwitches());
+        EXPECT_TRUE(FileSystem::Exists(TraceMarker()));
+        EXPECT_TRUE(FileSystem::IsDirectory(PreviewMarker())) << "the close ends before the preview marker";
+        const std::vector<std::string> lines = NewToolLogLines();
+        EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                      return line.find("[ERROR] file sys err: ") != std::string::npos;
+                  }));
+    }
+    EXPECT_EQ(Success, manager->CloseFileLogSwitches());
+    EXPECT_FALSE(FileSystem::Exists(TraceMarker()));
+    EXPECT_FALSE(FileSystem::Exists(PreviewMarker()));
 }
 
 } // namespace

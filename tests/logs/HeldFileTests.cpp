@@ -2,6 +2,7 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 
 #include <algorithm>
 
@@ -43,6 +44,46 @@ TEST_F(FilesHeldByTheProduct, DoNotStopTheCollectionOrTheCleanUp)
     EXPECT_FALSE(FileSystem::Exists(localProduct + L"\\EDITOR2.LOG"));
     EXPECT_TRUE(FileSystem::Exists(localProduct + L"\\CRASHLOG.TXT")) << "not tried after the held dump";
     EXPECT_FALSE(FileSystem::Exists(temp + L"\\log.txt"));
+}
+
+// Only a file of a filtered folder, or a whole folder, left behind counts as a failed deletion;
+// a single file or a crash report that cannot be deleted is logged and nothing more.
+TEST_F(FilesHeldByTheProduct, DecideTheCleanUpResultByTheRowTheyBelongTo)
+{
+    struct Case {
+        std::wstring held;
+        ErrorCode result;
+        const char* line; // the one line the held file causes
+    };
+    const Case cases[] = {
+        {localProduct + L"\\glog\\2024\\03\\trace.bin", FileSystemError, "[WARNING] delete folder err: "},
+        {localProduct + L"\\editor.log", FileSystemError, "[ERROR] file sys err: "},
+        {temp + L"\\Kelvo_PDF_Editor_123.txt", FileSystemError, "[ERROR] file sys err: "},
+        {localProduct + L"\\CRASH.DMP", Success, "[ERROR] file sys err: "},
+        {desktop + L"\\Quillmark.Log", Success, "[ERROR] file sys err: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.held));
+        WipePlaces();
+        PlantSpread();
+        const HeldFile held(c.held);
+        NewToolLogLines();
+
+        EXPECT_EQ(c.result, manager->ClearLogs());
+        EXPECT_TRUE(FileSystem::Exists(c.held));
+        const std::vector<std::string> lines = NewToolLogLines();
+        EXPECT_EQ(1u, CountContaining(lines, " err: "));
+        for (const std::string& line : lines) {
+            if (line.find(c.line) != std::string::npos) {
+                EXPECT_EQ(std::string::npos, line.find(WideToUtf8(user))) << "user name not hidden: " << line;
+            }
+        }
+        EXPECT_EQ(1u, CountContaining(lines, c.line));
+        // Every row is still visited.
+        EXPECT_FALSE(FileSystem::Exists(localProduct + L"\\EDITOR2.LOG"));
+        EXPECT_FALSE(FileSystem::Exists(temp + L"\\install_steps.log"));
+        EXPECT_FALSE(FileSystem::Exists(flowbench + L"\\flow.log"));
+    }
 }
 
 } // namespace

@@ -5,15 +5,16 @@
 namespace {
 
 std::vector<LogSource> ExpectedRows(const std::wstring& appData, const std::wstring& desktop,
-                                    const std::wstring& install, const std::wstring& editionFolder)
+                                    const std::wstring& install, const std::wstring& editionFolder,
+                                    const std::wstring& productName = L"Kelvo PDF Editor")
 {
-    const std::wstring local = appData + L"\\Local\\Kelvo PDF Editor";
+    const std::wstring local = appData + L"\\Local\\" + productName;
     const std::wstring roaming = appData + L"/Roaming/Kelvo Software/" + editionFolder;
-    const std::wstring product = roaming + L"Kelvo PDF Editor";
+    const std::wstring product = roaming + productName;
     const std::wstring temp = appData + L"\\Local\\Temp";
     return {
         {local + L"\\glog", WholeFolder, L""},
-        {L"C:\\ProgramData\\Kelvo Software\\Kelvo PDF Editor\\Kelvo Service\\Log", TextFilesInFolder, L"Update"},
+        {L"C:\\ProgramData\\Kelvo Software\\" + productName + L"\\Kelvo Service\\Log", TextFilesInFolder, L"Update"},
         {appData + L"\\Roaming\\Kelvo Software\\AIP\\mip", WholeFolder, L"AIP"},
         {local, LogFilesInFolder, L"AppdataLocal"},
         {install + L"Kelvo Service", TextFilesInFolder, L""},
@@ -63,6 +64,15 @@ TEST_F(LogSourceTable, ActionPluginFolderIsTheLastRowOnlyWhenItExists)
     std::vector<LogSource> expected = ExpectedRows(appData, desktop, install, L"Evergreen/");
     expected.push_back({folder, LogFilesInFolder, L"Flowbench"});
     ExpectRows(expected, manager->BuildLogSources());
+}
+
+TEST_F(LogSourceTable, ReaderNamesItsOwnFoldersOnly)
+{
+    regInfo->SetProductType(ProductTypeReader);
+    const std::vector<LogSource> rows = manager->BuildLogSources();
+    regInfo->SetProductType(ProductTypeEditor);
+    // The creator's, the AIP and the name-part rows keep their fixed names.
+    ExpectRows(ExpectedRows(appData, desktop, install, L"Evergreen/", L"Kelvo PDF Reader"), rows);
 }
 
 struct EditionCase {

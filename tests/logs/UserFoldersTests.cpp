@@ -1,0 +1,62 @@
+#include "logs/LogFileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <optional>
+
+namespace {
+
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+        return std::wstring();
+    return buffer;
+}
+
+// Points an environment variable of this process elsewhere for one test.
+class RedirectedVariable {
+public:
+    RedirectedVariable(const wchar_t* name, const wchar_t* value) : name_(name)
+    {
+        wchar_t buffer[32768];
+        const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+        if (length > 0 && length < 32768)
+            old_ = std::wstring(buffer, length);
+        SetEnvironmentVariableW(name, value);
+    }
+    ~RedirectedVariable() { SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+    RedirectedVariable(const RedirectedVariable&) = delete;
+    RedirectedVariable& operator=(const RedirectedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
+};
+
+TEST(UserFolders, AreDerivedFromTheRoamingAndDesktopFoldersOnly)
+{
+    const std::wstring roaming = ShellFolder(CSIDL_APPDATA);
+    const std::wstring desktop = ShellFolder(CSIDL_DESKTOP);
+    ASSERT_FALSE(roaming.empty());
+    ASSERT_FALSE(desktop.empty());
+
+    const std::wstring root = AppDataRoot();
+    EXPECT_EQ(roaming, root + L"\\Roaming") << "the parent of the roaming folder";
+
+    // The Temp row of the log table is the one below AppData, wherever the environment points.
+    const RedirectedVariable temp(L"TEMP", L"C:\\elsewhere\\temp");
+    const RedirectedVariable tmp(L"TMP", L"C:\\elsewhere\\tmp");
+    const std::pair<int, std::wstring> cases[] = {
+        {0, desktop},
+        {1, root + L"\\Local\\Temp"},
+        {2, desktop},
+    };
+    for (const auto& [which, expected] : cases)
+        EXPECT_EQ(expected, UserFolderPath(which)) << "UserFolderPath(" << which << ")";
+}
+
+} // namespace
