@@ -60,6 +60,11 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
             EXPECT_EQ(std::string::npos, line.find(WideToUtf8(user))) << line;
         }
     }
+
+    // A logon name that could not be read hides nothing.
+    manager->userName.clear();
+    ASSERT_EQ(Success, manager->CollectLogs());
+    EXPECT_TRUE(Logged(NewToolLogLines(), "[INFO] collecting log: " + WideToUtf8(localProduct) + " [AppdataLocal]"));
 }
 
 TEST_F(CollectLogs, SecondCollectionOverwritesAndKeepsOlderFiles)
