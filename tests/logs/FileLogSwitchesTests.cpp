@@ -3,8 +3,6 @@
 
 #include "core/FileSystem.h"
 
-#include <algorithm>
-
 namespace {
 
 class FileLogSwitches : public LogPlaces {
@@ -124,9 +122,7 @@ TEST_F(FileLogSwitches, MarkerHeldByTheServiceFailsSwitchingOffAndEndsTheClose)
         EXPECT_TRUE(FileSystem::Exists(TraceMarker()));
         EXPECT_TRUE(FileSystem::IsDirectory(PreviewMarker())) << "the close ends before the preview marker";
         const std::vector<std::string> lines = NewToolLogLines();
-        EXPECT_EQ(2, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                      return line.find("[ERROR] file sys err: ") != std::string::npos;
-                  }));
+        EXPECT_EQ(2u, CountContaining(lines, "[ERROR] file sys err: "));
     }
     EXPECT_EQ(Success, manager->CloseFileLogSwitches());
     EXPECT_FALSE(FileSystem::Exists(TraceMarker()));

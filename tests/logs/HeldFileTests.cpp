@@ -4,19 +4,9 @@
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 
-#include <algorithm>
-
 namespace {
 
-class FilesHeldByTheProduct : public LogPlaces {
-protected:
-    static std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-};
+using FilesHeldByTheProduct = LogPlaces;
 
 TEST_F(FilesHeldByTheProduct, DoNotStopTheCollectionOrTheCleanUp)
 {

@@ -204,24 +204,26 @@ TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingS
 
 TEST_F(RegistryExportTest, TargetThatCannotBePreparedFailsBeforeAnythingStarts)
 {
+    enum class InThePlace { Nothing, Folder, HeldFile };
     struct Case {
         const char* what;
         std::wstring file;
-        void (*arrange)(const std::wstring& file);
+        InThePlace inThePlace;
     };
     const Case cases[] = {
-        {"two missing folder levels", out.path() + L"\\a\\b/Preferences.reg", [](const std::wstring&) {}},
-        {"a folder in the file's place", out.path() + L"/Folder.reg",
-         [](const std::wstring& file) { FileSystem::MakeDirectory(file); }},
-        {"old file held by another process", out.path() + L"/Held.reg",
-         [](const std::wstring& file) { WriteTestFile(file, "old export"); }},
+        {"two missing folder levels", out.path() + L"\\a\\b/Preferences.reg", InThePlace::Nothing},
+        {"a folder in the file's place", out.path() + L"/Folder.reg", InThePlace::Folder},
+        {"old file held by another process", out.path() + L"/Held.reg", InThePlace::HeldFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.arrange(c.file);
         std::unique_ptr<HeldFile> held;
-        if (FileSystem::Exists(c.file) && !FileSystem::IsDirectory(c.file))
+        if (c.inThePlace == InThePlace::Folder)
+            FileSystem::MakeDirectory(c.file);
+        if (c.inThePlace == InThePlace::HeldFile) {
+            WriteTestFile(c.file, "old export");
             held = std::make_unique<HeldFile>(c.file);
+        }
         log.clear();
         EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", c.file));
         EXPECT_TRUE(log.contains("[ERROR] file sys err: "));
