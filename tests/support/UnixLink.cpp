@@ -30,20 +30,45 @@ std::string UnixPathOf(const std::wstring& windowsPath)
 
 int RunUnix(const std::wstring& commandLine)
 {
-    std::wstring command = L"cmd.exe /c start /wait /unix " + commandLine;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
+    // "start /unix" returns as soon as the Unix program has been started: its /wait does not wait
+    // and its exit code is not the program's. So the command runs in a shell script that leaves
+    // the exit code in a file, renamed into place only when complete, and we wait for that file.
+    // The script's path goes to the shell unquoted (start /unix passes quotes on literally), so it
+    // lives in /tmp (Z:\tmp), whose path has no blanks.
+    static LONG counter = 0;
+    const std::string name =
+        "kelvo-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(InterlockedIncrement(&counter));
+    const std::wstring script = Utf8ToWide("Z:\\tmp\\" + name + ".sh");
+    const std::wstring result = Utf8ToWide("Z:\\tmp\\" + name + ".rc");
+    const std::string unixResult = "/tmp/" + name + ".rc";
+    try {
+        FileSystem::ReplaceWholeFile(script, WideToUtf8(commandLine) + "\necho $? > \"" + unixResult + ".part\"\nmv \"" +
+                                                 unixResult + ".part\" \"" + unixResult + "\"\n");
+        std::wstring command = L"cmd.exe /c start /unix /bin/sh /tmp/" + Utf8ToWide(name) + L".sh";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup, &process))
+            return -1;
+        const UniqueKernelHandle processHandle(process.hProcess);
+        const UniqueKernelHandle threadHandle(process.hThread);
+        WaitForSingleObject(processHandle.get(), 30000);
+        int exitCode = -1;
+        for (int waited = 0; waited < 60000; waited += 10) {
+            if (FileSystem::Exists(result)) {
+                exitCode = std::stoi(FileSystem::ReadWholeFile(result));
+                break;
+            }
+            Sleep(10);
+        }
+        FileSystem::RemoveFile(script);
+        if (exitCode != -1)
+            FileSystem::RemoveFile(result);
+        return exitCode;
+    } catch (const std::exception&) {
         return -1;
-    const UniqueKernelHandle processHandle(process.hProcess);
-    const UniqueKernelHandle threadHandle(process.hThread);
-    DWORD exitCode = 1;
-    if (WaitForSingleObject(processHandle.get(), 30000) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(processHandle.get(), &exitCode))
-        return -1;
-    return static_cast<int>(exitCode);
+    }
 }
 
 void MakeUnixLink(const std::wstring& target, const std::wstring& link)

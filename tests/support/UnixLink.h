@@ -9,8 +9,8 @@ void MakeUnixLink(const std::wstring& target, const std::wstring& link);
 // The Unix path Wine uses for a Windows path.
 std::string UnixPathOf(const std::wstring& windowsPath);
 
-// Runs a native Linux program inside the prefix (start /unix); returns its exit code, -1 when it
-// could not be started or did not end within 30 seconds.
+// Runs a command line of /bin/sh inside the prefix and waits until it has ended; returns its exit
+// code, -1 when it could not be started or did not end within a minute.
 int RunUnix(const std::wstring& commandLine);
 
 // Deletes a folder tree from the Linux side (rm -rf, which never follows links): the way to
