@@ -41,6 +41,77 @@ TEST_F(AppDialogTest, TheSystemMenusAboutItemShowsTheAboutBox)
     EXPECT_TRUE(::IsWindow(window));
 }
 
+TEST_F(AppDialogTest, TheControlsHaveTheirIdsTextsPlacesAndStyles)
+{
+    struct Control {
+        int id;
+        const wchar_t* className;
+        const wchar_t* text; // nullptr: set at run time
+        RECT place;          // dialog units: left, top, width, height
+        DWORD styles;        // that must be set
+        DWORD absent;        // that must not be set
+    };
+    const Control controls[] = {
+        {IDC_BUTTON_CLEAR_LOGS, L"Button", L"Clear logs", {59, 121, 60, 28}, WS_TABSTOP, 0},
+        {IDOK, L"Button", L"Collect logs", {165, 121, 60, 28}, WS_TABSTOP, 0},
+        {IDC_BUTTON_DATA_MASKING, L"Button", L"Data masking", {273, 121, 60, 28}, WS_TABSTOP, 0},
+        {IDC_EDIT_HELP, L"Edit", nullptr, {13, 11, 374, 64}, ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL,
+         WS_VSCROLL | WS_HSCROLL},
+        {IDC_STATIC_SAVE_PATH, L"Static", L"Save Path", {6, 88, 34, 8}, 0, 0},
+        {IDC_EDIT_SAVE_PATH, L"Edit", nullptr, {45, 85, 225, 14}, ES_READONLY | ES_AUTOHSCROLL, ES_MULTILINE},
+        {IDC_BUTTON_BROWSE, L"Button", L"Browse", {276, 85, 50, 14}, 0, 0},
+        {IDC_BUTTON_OPEN_FOLDER, L"Button", L"Open folder", {333, 85, 50, 14}, 0, 0},
+        {IDC_CHECK_COMPONENT_LOGS, L"Button", nullptr, {45, 102, 337, 14}, BS_AUTOCHECKBOX | BS_MULTILINE, 0},
+    };
+    OpenDialog();
+    const LONG_PTR dialogStyle = ::GetWindowLongPtrW(window, GWL_STYLE);
+    for (const DWORD style : {DWORD{WS_POPUP}, DWORD{WS_CAPTION}, DWORD{WS_SYSMENU}, DWORD{WS_THICKFRAME}})
+        EXPECT_EQ(static_cast<LONG_PTR>(style), dialogStyle & static_cast<LONG_PTR>(style));
+    EXPECT_TRUE(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    // Enter means "Collect logs".
+    EXPECT_EQ(MAKELRESULT(IDOK, DC_HASDEFID), ::SendMessageW(window, DM_GETDEFID, 0, 0));
+
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.id);
+        const HWND control = ::GetDlgItem(window, c.id);
+        ASSERT_NE(nullptr, control);
+        wchar_t className[32] = {};
+        ::GetClassNameW(control, className, 32);
+        EXPECT_EQ(0, ::lstrcmpiW(c.className, className)) << className;
+        if (c.text) {
+            EXPECT_EQ(c.text, ItemText(c.id));
+        }
+        // The dialog manager converts position and size separately, as here.
+        RECT expected = c.place;
+        ::MapDialogRect(window, &expected);
+        expected.right += expected.left;
+        expected.bottom += expected.top;
+        RECT actual{};
+        ::GetWindowRect(control, &actual);
+        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&actual), 2);
+        EXPECT_EQ(expected.left, actual.left);
+        EXPECT_EQ(expected.top, actual.top);
+        EXPECT_EQ(expected.right, actual.right);
+        EXPECT_EQ(expected.bottom, actual.bottom);
+        const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+        if (c.id == IDC_CHECK_COMPONENT_LOGS) {
+            EXPECT_EQ(static_cast<DWORD>(BS_AUTOCHECKBOX), style & BS_TYPEMASK);
+            EXPECT_TRUE(style & BS_MULTILINE);
+        } else {
+            EXPECT_EQ(c.styles, style & c.styles);
+        }
+        EXPECT_EQ(0u, style & c.absent);
+        if (c.className == std::wstring(L"Edit")) {
+            // A dialog turns an edit's border into a sunken edge.
+            EXPECT_TRUE((style & WS_BORDER) || (::GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
+        }
+    }
+    // The check box asks for the component logs and warns about administrator rights.
+    const std::wstring label = ItemText(IDC_CHECK_COMPONENT_LOGS);
+    for (const wchar_t* word : {L"login", L"update", L"start page", L"preview", L"administrator"})
+        EXPECT_NE(std::wstring::npos, label.find(word)) << word;
+}
+
 struct ResourceCounts {
     DWORD handles = 0;
     DWORD gdiObjects = 0;
