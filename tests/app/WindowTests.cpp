@@ -23,7 +23,9 @@ TEST_F(AppDialogTest, TheSystemMenusAboutItemShowsTheAboutBox)
     std::thread person([&] {
         // Waits for the box to appear (as a user would), reads it and presses OK.
         for (int tries = 0; tries < 6000; ++tries) {
-            if (HWND about = ::FindWindowW(L"#32770", L"About KelvoInfoCollectTool_MFC")) {
+            // The box counts as shown once it is visible: its controls exist from then on.
+            const HWND about = ::FindWindowW(L"#32770", L"About KelvoInfoCollectTool_MFC");
+            if (about && ::IsWindowVisible(about) && ::GetDlgItem(about, IDOK)) {
                 owner = ::GetWindow(about, GW_OWNER);
                 ::EnumChildWindows(about, &CollectText, reinterpret_cast<LPARAM>(&texts));
                 ::PostMessageW(about, WM_COMMAND, IDOK, 0);
