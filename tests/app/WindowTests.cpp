@@ -114,6 +114,20 @@ TEST_F(AppDialogTest, TheControlsHaveTheirIdsTextsPlacesAndStyles)
         EXPECT_NE(std::wstring::npos, label.find(word)) << word;
 }
 
+// The resources linked into the program (and this test program): a missing one is only noticed
+// at run time.
+TEST(AppResources, TheProgramCarriesItsIconManifestVersionAndDialogs)
+{
+    const HMODULE module = ::GetModuleHandleW(nullptr);
+    EXPECT_NE(nullptr, ::FindResourceW(module, MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON));
+    EXPECT_NE(nullptr, ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST));
+    EXPECT_NE(nullptr, ::FindResourceW(module, MAKEINTRESOURCEW(1), RT_VERSION));
+    EXPECT_NE(nullptr, ::FindResourceW(module, MAKEINTRESOURCEW(IDD_ABOUTBOX), RT_DIALOG));
+    EXPECT_NE(nullptr, ::FindResourceW(module, MAKEINTRESOURCEW(IDD_KELVOINFOCOLLECTTOOL_MFC_DIALOG), RT_DIALOG));
+    const HICON icon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, LR_SHARED));
+    EXPECT_NE(nullptr, icon);
+}
+
 struct ResourceCounts {
     DWORD handles = 0;
     DWORD gdiObjects = 0;
