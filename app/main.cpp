@@ -1,7 +1,10 @@
+#include "app/KelvoInfoCollectToolMFCApp.h"
+
 #include <windows.h>
 
-// The dialog is not built yet: the program starts and ends.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    return 0;
+    CKelvoInfoCollectToolMFCApp app;
+    app.InitInstance();
+    return app.ExitCode();
 }

@@ -46,14 +46,18 @@ ToolLog& ToolLog::instance()
 
 void ToolLog::configure(const std::wstring& folder)
 {
-    directory = folder;
-    minimumLevel = LogLevel::Debug;
-    if (directory.empty())
+    {
+        // A worker thread may be writing a line that reads the folder.
+        std::lock_guard<std::mutex> lock(lineMutex);
+        directory = folder;
+        minimumLevel = LogLevel::Debug;
+    }
+    if (folder.empty())
         return;
     try {
-        FileSystem::MakeDirectories(directory);
+        FileSystem::MakeDirectories(folder);
     } catch (const FileSystem::Error&) {
-        std::wcerr << "Failed to create log directory: " << directory << std::endl;
+        std::wcerr << "Failed to create log directory: " << folder << std::endl;
     }
 }
 
@@ -98,6 +102,9 @@ void ToolLog::write(LogLevel level, const std::string& text)
 
 void ToolLog::close()
 {
+    // Long steps write from a worker thread while the window's thread may end an operation:
+    // the file must not be released under a line being written.
+    std::lock_guard<std::mutex> lock(lineMutex);
     if (file && *file)
         std::fflush(file->get());
     file.reset();

@@ -72,6 +72,18 @@ struct RegistryKeyTraits {
     static void close(Type value) noexcept { ::RegCloseKey(value); }
 };
 
+struct GdiObjectTraits {
+    using Type = HGDIOBJ;
+    static Type invalid() noexcept { return nullptr; }
+    static void close(Type value) noexcept { ::DeleteObject(value); }
+};
+
+struct MappedViewTraits {
+    using Type = void*;
+    static Type invalid() noexcept { return nullptr; }
+    static void close(Type value) noexcept { ::UnmapViewOfFile(value); }
+};
+
 // Process, thread, job, event and mapping handles: NULL means none.
 using UniqueKernelHandle = UniqueHandle<NullHandleTraits>;
 // CreateFileW results and Toolhelp snapshots: INVALID_HANDLE_VALUE means none.
@@ -79,3 +91,7 @@ using UniqueFile = UniqueHandle<InvalidValueHandleTraits>;
 using UniqueSnapshot = UniqueHandle<InvalidValueHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegistryKeyTraits>;
+// Brushes, pens, fonts and bitmaps the program created itself (not stock objects).
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+// A view from MapViewOfFile.
+using UniqueMappedView = UniqueHandle<MappedViewTraits>;

@@ -1,0 +1,181 @@
+#include "app/KelvoInfoCollectToolMFCDlg.h"
+
+#include "app/resource.h"
+#include "core/FileSystem.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+#include "logs/PathHelpers.h"
+
+namespace {
+
+// A button shows a busy caption while its work runs; the normal caption comes back at restore(),
+// or when the work ends by an exception.
+class BusyCaption {
+public:
+    BusyCaption(HWND dialog, int id, const wchar_t* busy, const wchar_t* normal)
+        : dialog_(dialog), id_(id), normal_(normal)
+    {
+        ::SetDlgItemTextW(dialog_, id_, busy);
+    }
+    ~BusyCaption() { restore(); }
+    BusyCaption(const BusyCaption&) = delete;
+    BusyCaption& operator=(const BusyCaption&) = delete;
+
+    void restore()
+    {
+        if (!restored_)
+            ::SetDlgItemTextW(dialog_, id_, normal_);
+        restored_ = true;
+    }
+
+private:
+    HWND dialog_;
+    int id_;
+    const wchar_t* normal_;
+    bool restored_ = false;
+};
+
+} // namespace
+
+void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
+{
+    const std::wstring folder = SaveFolderText();
+    if (folder.empty()) {
+        ShowResultMessage(L"Please select Folder", Success);
+        return;
+    }
+    bool clean = false;
+    try {
+        clean = IsOutputFolderClean(folder);
+    } catch (const FileSystem::Error& error) {
+        // A folder that cannot be looked into may hold anything: ask, as for a full one.
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), logFileManager->userName);
+    }
+    if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
+                           L"log files. Do you want to continue?") != IDYES)
+        return;
+
+    {
+        BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
+        LogLine(LogLevel::Info) << "begin extract log";
+        const ErrorCode code = RunLongStep([this] { return logFileManager->CollectLogs(); });
+        LogLine(LogLevel::Info) << "end extract log";
+        if (code != Success) {
+            ShowResultMessage(L"Extract log failure.", code);
+            caption.restore();
+            ToolLog::instance().close();
+            return;
+        }
+
+        LogLine(LogLevel::Info) << "begin extract reg";
+        ExportRegistry(folder);
+        LogLine(LogLevel::Info) << "end extract reg";
+        LogLine(LogLevel::Info) << "begin update product info";
+        UpdateProductInfo();
+        LogLine(LogLevel::Info) << "end update product info";
+        LogLine(LogLevel::Info) << "begin save product info";
+        SaveProductInfo(folder);
+        LogLine(LogLevel::Info) << "end save product info";
+        caption.restore();
+    }
+    ShowResultMessage(L"Collect logs success", Success);
+
+    LogLine(LogLevel::Info) << "begin delete log";
+    RunLongStep([this] { return logFileManager->ClearLogs(); });
+    LogLine(LogLevel::Info) << "end delete log";
+    OpenFolderInShell(folder);
+    ToolLog::instance().close();
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnBrowse()
+{
+    const std::optional<std::wstring> chosen = ui->PickFolder(hwnd_, savePath);
+    if (!chosen)
+        return;
+    std::wstring path = *chosen;
+    if (path.size() >= 2 && path.compare(path.size() - 2, 2, L":\\") == 0)
+        path += L"KelvoExtractInfo"; // a drive root gets a folder of its own
+    try {
+        if (!FileSystem::Exists(path))
+            FileSystem::MakeDirectories(path);
+    } catch (const FileSystem::Error&) {
+        ShowWarningBox(L"Create directory failure");
+        return;
+    }
+    savePath = path;
+    ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, savePath.c_str());
+    logFileManager->SetSavePath(savePath);
+    ToolLog::instance().configure(savePath);
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnOpenFolder()
+{
+    OpenFolderInShell(SaveFolderText());
+}
+
+void CKelvoInfoCollectToolMFCDlg::OpenFolderInShell(const std::wstring& path)
+{
+    if (path.empty())
+        return;
+    if (!FileSystem::Exists(path)) {
+        ShowResultMessage(L"Directory does not exist.", Success);
+        return;
+    }
+    const int result = ui->OpenInShell(hwnd_, path);
+    if (result <= 32)
+        LogLine(LogLevel::Error) << "Failed to open directory. Error code: " << result;
+    ToolLog::instance().close();
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnClearLogs()
+{
+    if (AskYesNo(L"Clicking <Yes> will delete all generated log files.\nPlease confirm that the logs have been "
+                 L"collected before deleting.") == IDYES) {
+        const ErrorCode code = RunLongStep([this] { return logFileManager->ClearLogs(); });
+        if (code == Success)
+            ShowResultMessage(L"Delete log completed", Success);
+        else
+            ShowResultMessage(L"Some log files were not successfully deleted, possibly because the files were "
+                              L"occupied, but it does not affect the use of the editor or tool.",
+                              Success);
+    }
+    ToolLog::instance().close();
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnComponentLogsCheck()
+{
+    const LRESULT state = ::SendDlgItemMessageW(hwnd_, IDC_CHECK_COMPONENT_LOGS, BM_GETCHECK, 0, 0);
+    if (state == BST_CHECKED || state == BST_UNCHECKED) {
+        const bool on = state == BST_CHECKED;
+        ErrorCode code = logFileManager->SetUpdateLog(on);
+        if (code == Success)
+            code = logFileManager->SetPreviewLog(on);
+        if (code != Success) {
+            const std::wstring text =
+                code == InsufficientPrivileges
+                    ? L"Enable log failure, Maybe administrator privileges are required to access " +
+                          productRegInfo->GetInstallPath()
+                    : std::wstring(L"set the option to logs failure.");
+            ShowResultMessage(text, code);
+            ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
+        }
+    }
+    ToolLog::instance().close();
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
+{
+    const std::wstring folder = SaveFolderText();
+    if (folder.empty()) {
+        ShowResultMessage(L"Please select Folder", Success);
+        return;
+    }
+    BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
+    const ErrorCode code = RunLongStep([this, &folder] { return logFileManager->MaskFolder(folder); });
+    if (code != Success)
+        ShowResultMessage(L"Data masking failure", code);
+    else
+        ShowResultMessage(L"Data masking success!", Success);
+    caption.restore();
+    ToolLog::instance().close();
+}

@@ -1,0 +1,70 @@
+#include "app/KelvoInfoCollectToolMFCApp.h"
+
+#include "app/DialogUi.h"
+#include "app/SingleInstance.h"
+#include "core/UniqueCom.h"
+#include "product/GetProductRegInfo.h"
+#include "product/ProductConstants.h"
+
+#include <commctrl.h>
+
+std::wstring ApplicationName()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t nameStart = path.find_last_of(L"\\/") + 1; // npos + 1 == 0
+    std::wstring name = path.substr(nameStart);
+    const std::size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+CKelvoInfoCollectToolMFCApp::CKelvoInfoCollectToolMFCApp(DialogUiFactory uiFactory,
+                                                         CKelvoInfoCollectToolMFCDlg::ProductRegInfoFactory regInfoFactory)
+    : makeUi(std::move(uiFactory)), makeProductRegInfo(std::move(regInfoFactory))
+{
+    if (!makeUi)
+        makeUi = [] { return std::make_unique<DialogUi>(); };
+    if (!makeProductRegInfo)
+        makeProductRegInfo = [] { return std::make_unique<GetProductRegInfo>(); };
+}
+
+void CKelvoInfoCollectToolMFCApp::ShowInformationBox(IDialogUi& ui, const std::wstring& text)
+{
+    ui.ShowMessageBox(nullptr, text, ApplicationName(), MB_ICONINFORMATION | MB_OK);
+}
+
+bool CKelvoInfoCollectToolMFCApp::InitInstance()
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
+    ::InitCommonControlsEx(&controls);
+    // The folder picker and the taskbar button are COM objects of this thread.
+    const ComInitScope com;
+    const std::unique_ptr<IDialogUi> ui = makeUi();
+
+    const bool editorRunning = !makeProductRegInfo()->FindProcessIds(ProductConstants::EditorImage).empty();
+    if (editorRunning) {
+        ShowInformationBox(*ui, L"Kelvo PDF Editor has been detected to be running. Please close the Editor before "
+                                L"running this tool, otherwise it may cause Debug Mode to fail to enable");
+        return false;
+    }
+    if (!ClaimSingleInstance(InstanceSectionName, instanceMapping)) {
+        ShowInformationBox(*ui, L"The tool is already open and running, and cannot be opened multiple times.");
+        return false;
+    }
+
+    CKelvoInfoCollectToolMFCDlg dialog(makeUi(), makeProductRegInfo);
+    dialog.DoModal();
+    exitCode = dialog.QuitCode().value_or(0);
+    return false;
+}

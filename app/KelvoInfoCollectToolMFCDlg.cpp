@@ -1,0 +1,265 @@
+#include "app/KelvoInfoCollectToolMFCDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/resource.h"
+#include "core/FileSystem.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+#include "product/GetProductRegInfo.h"
+
+#include <windowsx.h>
+
+namespace {
+
+const COLORREF BackgroundColour = RGB(250, 250, 250);
+
+// The help text of edit 1006: seven lines, no line end after the last.
+const wchar_t HelpText[] =
+    L"Step1: Open the tool, and it will automatically activate debug mode.\r\n"
+    L"Step2: If logs of login, update, start page or preview are required, tick the option below to enable those "
+    L"component logs.\r\n"
+    L"Step3: Click <Clear logs> to clear the logs\r\n"
+    L"Step4: Open Kelvo PDF Editor and reproduce the issue.\r\n"
+    L"Step5: Click <Collect Logs> to collect logs.(Please do not close the Editor during execution)\r\n"
+    L"Step6: Close the tool, which will deactivate debug mode automatically.\r\n"
+    L"Step7: Send us the collected logs.";
+
+bool IsEditControl(HWND control)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(control, className, 16);
+    return ::lstrcmpiW(className, L"Edit") == 0;
+}
+
+// BeginPaint and EndPaint as one scope.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ~PaintScope() { ::EndPaint(window_, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+} // namespace
+
+CKelvoInfoCollectToolMFCDlg::CKelvoInfoCollectToolMFCDlg(std::unique_ptr<IDialogUi> dialogUi,
+                                                         ProductRegInfoFactory productRegInfoFactory)
+    : DialogWindow(IDD_KELVOINFOCOLLECTTOOL_MFC_DIALOG),
+      ui(std::move(dialogUi)),
+      makeProductRegInfo(std::move(productRegInfoFactory))
+{
+    if (!makeProductRegInfo)
+        makeProductRegInfo = [] { return std::make_unique<GetProductRegInfo>(); };
+    // A shared icon of the program's resources: the system owns it.
+    icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+CKelvoInfoCollectToolMFCDlg::~CKelvoInfoCollectToolMFCDlg() = default;
+
+INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            OnSysCommand(static_cast<UINT>(wParam), lParam);
+            return TRUE;
+        }
+        return FALSE; // the system's own commands (close goes on to WM_CLOSE)
+    case WM_PAINT:
+        if (!::IsIconic(hwnd_))
+            return FALSE;
+        OnPaint();
+        return TRUE;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
+    case WM_CTLCOLORDLG:
+        return reinterpret_cast<INT_PTR>(backgroundBrush.get());
+    case WM_CTLCOLORSTATIC:
+        if (!backgroundBrush || IsEditControl(reinterpret_cast<HWND>(lParam)))
+            return FALSE;
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), BackgroundColour);
+        return reinterpret_cast<INT_PTR>(backgroundBrush.get());
+    case WM_COMMAND:
+        if (busy)
+            return TRUE; // clicks, Enter and Esc wait until the running step has ended
+        if (HIWORD(wParam) != BN_CLICKED)
+            return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDOK: OnCollectLogs(); return TRUE;
+        case IDC_BUTTON_BROWSE: OnBrowse(); return TRUE;
+        case IDC_BUTTON_OPEN_FOLDER: OnOpenFolder(); return TRUE;
+        case IDC_BUTTON_CLEAR_LOGS: OnClearLogs(); return TRUE;
+        case IDC_CHECK_COMPONENT_LOGS: OnComponentLogsCheck(); return TRUE;
+        case IDC_BUTTON_DATA_MASKING: OnDataMasking(); return TRUE;
+        case IDCANCEL: EndWith(IDCANCEL); return TRUE; // Esc ends the dialog; OnDestroy switches off
+        }
+        return FALSE;
+    case WM_CLOSE:
+        OnClose();
+        return TRUE;
+    case WM_DESTROY:
+        OnDestroy();
+        return TRUE;
+    case WM_ENDSESSION:
+        OnEndSession(wParam != FALSE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& error)
+{
+    std::string what = "unknown exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        what = exception.what();
+    } catch (...) {
+    }
+    LogLine(LogLevel::Error) << "file sys err: "
+                             << HideUserName(what, logFileManager ? logFileManager->userName : std::wstring());
+    ShowResultMessage(L"Operation failure.", FileSystemError);
+}
+
+BOOL CKelvoInfoCollectToolMFCDlg::OnInitDialog()
+{
+    wchar_t aboutText[128] = {};
+    if (::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX, aboutText, 128) > 0) {
+        if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
+            ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
+        }
+    }
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    ::SetWindowTextW(hwnd_, L"Kelvo Info Collect Tool");
+    SetDialogBackground();
+
+    ContinueInitDialog();
+    return TRUE;
+}
+
+void CKelvoInfoCollectToolMFCDlg::SetDialogBackground()
+{
+    backgroundBrush.reset(::CreateSolidBrush(BackgroundColour));
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
+{
+    defaultOutputFolder = UserFolderPath(0) + L"\\KelvoExtractInfo";
+    ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, defaultOutputFolder.c_str());
+    try {
+        if (!FileSystem::Exists(defaultOutputFolder))
+            FileSystem::MakeDirectories(defaultOutputFolder);
+    } catch (const FileSystem::Error&) {
+        ShowWarningBox(L"Create directory failure");
+    }
+    savePath = defaultOutputFolder;
+    ToolLog::instance().configure(defaultOutputFolder);
+
+    productRegInfo = makeProductRegInfo();
+    logFileManager = std::make_unique<LogFileManager>(productRegInfo.get());
+    logFileManager->SetSavePath(savePath);
+
+    if (productRegInfo->GetProductType() == ProductTypeNone) {
+        ShowWarningBox(L"No Editor has been detected. Please install it and try again");
+        PostQuitRequest(0);
+        return;
+    }
+    productRegInfo->SetProductType(ProductTypeEditor);
+
+    BuildMachineInfo();
+    if (UpdateProductInfo() != Success) {
+        PostQuitRequest(-1);
+        initAborted = true;
+        return;
+    }
+
+    bool debugMode = false, aipLog = false, signLog = false, creatorLog = false;
+    ErrorCode code = productRegInfo->GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
+    if (code != Success && code != RegistryKeyNotExist)
+        ShowResultMessage(L"Failed to retrieve the option to generate logs from the registr.", code);
+    if ((code = productRegInfo->SetDebugMode(true)) != Success)
+        ShowResultMessage(L"set the option to app generate logs from the registr failure.", code);
+    if ((code = productRegInfo->SetAipLog(true)) != Success)
+        ShowResultMessage(L"set the option to AIP generate logs from the registr failure.", code);
+    if ((code = productRegInfo->SetSignLog(true)) != Success)
+        ShowResultMessage(L"set the option to Quillmark generate logs from the registr failure.", code);
+    if ((code = productRegInfo->SetCreatorLog(true)) != Success)
+        ShowResultMessage(L"set the option to creator generate logs from the registr failure.", code);
+
+    logFileManager->RecordUpdateLogState();
+    logFileManager->RecordPreviewLogState();
+
+    ::SetDlgItemTextW(hwnd_, IDC_EDIT_HELP, HelpText);
+    const bool bothOn = logFileManager->IsUpdateLogOn() && logFileManager->IsPreviewLogOn();
+    ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, bothOn ? BST_CHECKED : BST_UNCHECKED);
+    ToolLog::instance().close();
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnSysCommand(UINT id, LPARAM)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal(hwnd_);
+    }
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnPaint()
+{
+    const PaintScope paint(hwnd_);
+    ::SendMessageW(hwnd_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
+    const int iconWidth = ::GetSystemMetrics(SM_CXICON);
+    const int iconHeight = ::GetSystemMetrics(SM_CYICON);
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    const int x = (client.right - client.left - iconWidth + 1) / 2;
+    const int y = (client.bottom - client.top - iconHeight + 1) / 2;
+    ::DrawIcon(paint.dc(), x, y, icon);
+}
+
+HCURSOR CKelvoInfoCollectToolMFCDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(icon);
+}
+
+void CKelvoInfoCollectToolMFCDlg::ShowResultMessage(const std::wstring& text, ErrorCode code)
+{
+    const std::wstring message = ResultMessageText(text, code);
+    ui->ShowMessageBox(hwnd_, message, L"warn", MB_ICONWARNING | MB_OK);
+    LogLine(LogLevel::Error) << message;
+    ToolLog::instance().close();
+}
+
+int CKelvoInfoCollectToolMFCDlg::AskYesNo(const std::wstring& text)
+{
+    return ui->ShowMessageBox(hwnd_, text, L"Warn", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2);
+}
+
+void CKelvoInfoCollectToolMFCDlg::ShowWarningBox(const std::wstring& text)
+{
+    ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK);
+}
+
+void CKelvoInfoCollectToolMFCDlg::PostQuitRequest(int code)
+{
+    quitCode = code;
+    ui->PostQuit(hwnd_, code);
+}
+
+std::wstring CKelvoInfoCollectToolMFCDlg::SaveFolderText() const
+{
+    const HWND edit = ::GetDlgItem(hwnd_, IDC_EDIT_SAVE_PATH);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    return text;
+}

@@ -1,0 +1,65 @@
+#include "app/KelvoInfoCollectToolMFCDlg.h"
+
+#include "app/PartsStub.h"
+#include "core/Platform.h"
+#include "core/ToolLog.h"
+
+void CKelvoInfoCollectToolMFCDlg::BuildMachineInfo()
+{
+    MachineFacts facts;
+    if (!GetOsVersionInfo(facts.kernel, facts.osName))
+        ShowWarningBox(L"Failed to obtain system information");
+    facts.os64Bit = IsOs64Bit();
+    productRegInfo->SetOsBitness(facts.os64Bit ? 2 : 1);
+    facts.cpuLongMode = IsCpuLongMode();
+    ReadSystemFacts(facts);
+    systemInfoText += FormatMachineInfo(facts);
+
+    std::wstring group;
+    if (!GetUserGroup(group))
+        ShowWarningBox(L"Failed to obtain user group.");
+    systemInfoText += L"User group: " + group + L"\n";
+}
+
+void CKelvoInfoCollectToolMFCDlg::ExportRegistry(const std::wstring& folder)
+{
+    struct ExportRow {
+        const wchar_t* keyName;
+        const wchar_t* fileName;
+        const wchar_t* failureText;
+    };
+    static const ExportRow rows[] = {
+        {L"Preferences", L"/Preferences.reg", L"Export registry-Preferences failure."},
+        {L"Advanced", L"/Advance.reg", L"Export registry-Advanced failure."},
+    };
+    productRegInfo->SetRootKey(1);
+    for (const ExportRow& row : rows) {
+        const std::wstring file = folder + row.fileName;
+        const ErrorCode code =
+            RunLongStep([this, &row, &file] { return productRegInfo->ExportRegistryKey(row.keyName, file); });
+        if (code != Success)
+            ShowResultMessage(row.failureText, code);
+    }
+    ToolLog::instance().close();
+}
+
+ErrorCode CKelvoInfoCollectToolMFCDlg::UpdateProductInfo()
+{
+    productInfoText.clear();
+    ProductInfo info;
+    const ErrorCode code = productRegInfo->GetProductInfo(info);
+    if (code == UninstallFailure) {
+        ShowResultMessage(productRegInfo->GetProductName() + L" is not installed", Success);
+        return UninstallFailure;
+    }
+    if (code != Success)
+        ShowResultMessage(L"get product info failure.", code);
+    productInfoText = FormatProductInfo(info);
+    return code;
+}
+
+void CKelvoInfoCollectToolMFCDlg::SaveProductInfo(const std::wstring& folder)
+{
+    if (!WriteProductReport(folder + L"\\KelvoPDFEditorInfo.txt", systemInfoText, productInfoText))
+        ShowResultMessage(L"Save product information error.", Success);
+}
