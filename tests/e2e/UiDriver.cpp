@@ -74,6 +74,20 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
+std::wstring ControlText(HWND control)
+{
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length) == 0 || length == 0)
+        return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
+                            &copied) == 0)
+        return {};
+    text.resize(copied);
+    return text;
+}
+
 std::wstring WindowClass(HWND window)
 {
     wchar_t name[256] = {};
