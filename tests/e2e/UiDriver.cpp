@@ -290,21 +290,23 @@ void DrivenProcess::Answer(const MessageBoxView& box, int buttonId, DWORD timeou
     WaitForWindowGone(box.window, timeoutMs);
 }
 
+bool DrivenProcess::IsReady(HWND dialog, const std::vector<int>& controlIds) const
+{
+    if (!IsWindow(dialog) || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
+        return false;
+    for (int id : controlIds) {
+        const HWND control = GetDlgItem(dialog, id);
+        if (control == nullptr || !IsWindowEnabled(control))
+            return false;
+    }
+    return Windows().size() == 1 && Responds(dialog, 1000);
+}
+
 void DrivenProcess::WaitUntilReady(HWND dialog, const std::vector<int>& controlIds, DWORD timeoutMs) const
 {
-    const auto ready = [&] {
-        if (!IsWindow(dialog) || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog))
-            return false;
-        for (int id : controlIds) {
-            const HWND control = GetDlgItem(dialog, id);
-            if (control == nullptr || !IsWindowEnabled(control))
-                return false;
-        }
-        return Windows().size() == 1 && Responds(dialog, 1000);
-    };
+    const auto ready = [&] { return IsReady(dialog, controlIds); };
     // Twice in a row: between two boxes of one handler the dialog is enabled for a moment.
-    const bool done = WaitUntil([&] { return ready() && (Sleep(100), ready()); }, timeoutMs);
-    if (!done)
+    if (!WaitUntil([&] { return ready() && (Sleep(100), ready()); }, timeoutMs))
         Fail("timed out waiting for \"" + WideToUtf8(WindowText(dialog)) + "\" to be ready");
 }
 

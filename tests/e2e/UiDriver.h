@@ -101,7 +101,9 @@ public:
     void Answer(const MessageBoxView& box, int buttonId, DWORD timeoutMs = kUiTimeoutMs) const;
 
     // The dialog is ready for a click: visible, enabled (no box of its own open), its controls
-    // enabled and its thread handling messages. Waits for that; throws on time-out.
+    // enabled, no other window of the process shown and its thread handling messages.
+    bool IsReady(HWND dialog, const std::vector<int>& controlIds) const;
+    // Waits until the dialog is ready; throws on time-out.
     void WaitUntilReady(HWND dialog, const std::vector<int>& controlIds, DWORD timeoutMs = kUiTimeoutMs) const;
 
     // What the process shows now: each visible window's caption and, for a box, its text.
