@@ -229,6 +229,18 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     }
     EXPECT_GT(changed, 10u) << "the planted logs name the user's folders";
 
+    // Collecting again into the now full folder asks first; No leaves everything as it is.
+    Click(dialog, ToolUi::CollectLogs);
+    const MessageBoxView question = tool.WaitForBox(ToolUi::QuestionCaption);
+    EXPECT_EQ(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old log files. Do "
+              L"you want to continue?",
+              question.text);
+    EXPECT_EQ(L"Yes|No", question.ButtonTexts());
+    EXPECT_EQ(IDNO, question.defaultButton);
+    tool.Answer(question, IDNO);
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_EQ(masked.files, ReadTree(output).files);
+
     // Close: the box names the switches that were on before; then every switch is off.
     RequestClose(dialog);
     EXPECT_EQ(std::wstring(L"Editor debug mode, Preview") + kAlreadyOnSuffix, AnswerResultBox(tool));
