@@ -1,8 +1,9 @@
 #include "app/KelvoInfoCollectToolMFCDlg.h"
 
-#include "app/PartsStub.h"
+#include "core/MachineInfo.h"
 #include "core/Platform.h"
 #include "core/ToolLog.h"
+#include "product/ProductReport.h"
 
 void CKelvoInfoCollectToolMFCDlg::BuildMachineInfo()
 {
@@ -11,8 +12,7 @@ void CKelvoInfoCollectToolMFCDlg::BuildMachineInfo()
         ShowWarningBox(L"Failed to obtain system information");
     facts.os64Bit = IsOs64Bit();
     productRegInfo->SetOsBitness(facts.os64Bit ? 2 : 1);
-    facts.cpuLongMode = IsCpuLongMode();
-    ReadSystemFacts(facts);
+    ReadSystemFacts(facts); // processor, memory and long mode
     systemInfoText += FormatMachineInfo(facts);
 
     std::wstring group;

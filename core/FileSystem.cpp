@@ -452,6 +452,42 @@ std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, con
     return read;
 }
 
+UniqueFile OpenForOverwriting(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    // Windows refuses to write into a read-only file, Wine run as root does not: refuse it here
+    // so both behave alike.
+    const DWORD attributes = AttributesOf(longPath, "cannot open file for writing");
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        Throw("cannot open file for writing", ERROR_ACCESS_DENIED, path);
+    UniqueFile file(CreateFileW(longPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        Throw("cannot open file for writing", error, path);
+    }
+    if (!SetEndOfFile(file.get())) {
+        const DWORD error = GetLastError();
+        Throw("cannot open file for writing", error, path);
+    }
+    return file;
+}
+
+void WriteAll(const UniqueFile& file, std::string_view data, const std::wstring& pathForErrors)
+{
+    while (!data.empty()) {
+        const DWORD request = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), data.data(), request, &written, nullptr)) {
+            const DWORD error = GetLastError();
+            Throw("cannot write file", error, pathForErrors);
+        }
+        if (written == 0)
+            Throw("cannot write file", ERROR_WRITE_FAULT, pathForErrors);
+        data.remove_prefix(written);
+    }
+}
+
 std::string ReadWholeFile(const std::wstring& path)
 {
     const UniqueFile file = OpenForReading(path);
@@ -509,19 +545,7 @@ void ReplacementFile::discard() noexcept
 
 void ReplacementFile::write(const void* data, std::size_t size)
 {
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const DWORD request = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file_.get(), bytes, request, &written, nullptr)) {
-            const DWORD error = GetLastError();
-            Throw("cannot write file", error, temporary_);
-        }
-        if (written == 0)
-            Throw("cannot write file", ERROR_WRITE_FAULT, temporary_);
-        bytes += written;
-        size -= written;
-    }
+    WriteAll(file_, std::string_view(static_cast<const char*>(data), size), temporary_);
 }
 
 void ReplacementFile::commit()

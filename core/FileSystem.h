@@ -93,6 +93,13 @@ std::uint64_t SizeOf(const UniqueFile& file, const std::wstring& pathForErrors);
 // Reads up to size bytes; returns how many were read (0 at the end).
 std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, const std::wstring& pathForErrors);
 
+// Open for writing from the start: creates the file, or empties an existing one (a hidden one
+// too, which CREATE_ALWAYS would refuse), sharing read and write with others. Throws on failure,
+// e.g. for a read-only file or a folder in its place.
+UniqueFile OpenForOverwriting(const std::wstring& path);
+// Writes all of data at the file's position; throws on a short or failed write.
+void WriteAll(const UniqueFile& file, std::string_view data, const std::wstring& pathForErrors);
+
 // Writes a new content for a file safely: the data goes into a temporary file beside the target,
 // and only commit() puts it in the target's place. Until then, and when anything fails, the
 // target is untouched; a temporary file not committed is deleted.
