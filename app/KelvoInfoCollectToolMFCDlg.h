@@ -51,7 +51,7 @@ public:
     // The session ends (log-off, shutdown) and the process with it, without OnDestroy.
     void OnEndSession(bool ending);
 
-    // --- machine and product report, registry export (ProductReport.cpp)
+    // --- machine and product report, registry export (ReportAndExport.cpp)
     void BuildMachineInfo();
     void ExportRegistry(const std::wstring& folder);
     ErrorCode UpdateProductInfo();

@@ -104,6 +104,9 @@ ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode
         const BusyFlag busyFlag(busy);
 
         std::thread worker([&] {
+            // The registry export starts its command through the shell, which wants COM on the
+            // calling thread.
+            const ComInitScope com;
             try {
                 result = step();
             } catch (...) {

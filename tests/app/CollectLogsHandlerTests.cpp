@@ -6,6 +6,8 @@
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
 
+#include <functional>
+
 namespace {
 
 const wchar_t NotEmptyQuestion[] = L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite "
@@ -156,6 +158,60 @@ TEST_F(AppDialogTest, CollectLogsIntoAFolderThatCannotBeReadAsksAndAFailedCollec
     EXPECT_EQ(0u, lines[0].rfind("[ERROR] file sys err: ", 0)) << lines[0];
     EXPECT_EQ((std::vector<std::string>{"[INFO] begin extract log", "[INFO] end extract log"}), StepLines(raw));
     EXPECT_TRUE(ui->shellCalls.empty());
+}
+
+} // namespace
+
+namespace {
+
+// What the export and the report steps show goes between the collection and its success box,
+// and neither stops the click.
+TEST_F(AppDialogTest, CollectLogsReportsExportAndReportTroublesAndGoesOn)
+{
+    const TempFolder place;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::wstring> boxes;
+        std::string report; // "": the report holds the machine text and the product text
+    };
+    const Case cases[] = {
+        {"a percent sign in the folder's name",
+         [&] {
+             ui->pickedFolder = place / L"100%";
+             Click(IDC_BUTTON_BROWSE);
+         },
+         {L"Export registry-Preferences failure. [get registry info failure(-16)]", AdvancedFailure,
+          L"Collect logs success"},
+         ""},
+        {"the product uninstalled while the dialog is open",
+         [&] { script->productInfo = UninstallFailure; },
+         {AdvancedFailure, L"Kelvo PDF Editor is not installed", L"Collect logs success"},
+         "machine text only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDialog();
+        c.arrange();
+        ui->boxes.clear();
+
+        Click(IDOK);
+
+        EXPECT_EQ(c.boxes, BoxTexts());
+        const std::string report = ReadFileText(ItemText(IDC_EDIT_SAVE_PATH) + L"\\KelvoPDFEditorInfo.txt");
+        if (c.report.empty()) {
+            EXPECT_NE(std::string::npos, report.find("\r\nPlatform: "));
+        } else {
+            EXPECT_EQ(std::string::npos, report.find("Platform: "));
+            EXPECT_EQ("\r\n", report.substr(report.size() - 2)) << "ends with the user group line";
+            EXPECT_NE(std::string::npos, report.find("User group: "));
+        }
+        EXPECT_EQ(1u, ui->shellCalls.size());
+        DestroyDialog();
+        *script = RegInfoScript{};
+        ui->shellCalls.clear();
+        WipePlaces();
+    }
 }
 
 } // namespace

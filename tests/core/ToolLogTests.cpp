@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -130,4 +133,32 @@ TEST_F(ToolLogTest, ConfigureKeepsAnOpenFileUntilClose)
     EXPECT_EQ(first.find("after close"), std::string::npos);
     ASSERT_TRUE(FileSystem::Exists(laterFile));
     EXPECT_NE(FileSystem::ReadWholeFile(laterFile).find("[INFO] after close\r\n"), std::string::npos);
+}
+
+// A long step writes from a worker while the window's thread may end an operation (close) at the
+// same time: no line may be lost or torn, and nothing may crash.
+TEST_F(ToolLogTest, ClosingWhileAnotherThreadWritesLosesNoLine)
+{
+    constexpr int Lines = 2000;
+    std::atomic<bool> writing{true};
+    std::thread closer([&] {
+        while (writing)
+            ToolLog::instance().close();
+    });
+    for (int i = 0; i < Lines; ++i)
+        LogLine(LogLevel::Info) << "line " << i;
+    writing = false;
+    closer.join();
+    ToolLog::instance().close();
+
+    const std::string content = Content();
+    int count = 0;
+    for (std::size_t at = content.find("] [INFO] line "); at != std::string::npos;
+         at = content.find("] [INFO] line ", at + 1)) {
+        const std::size_t end = content.find("\r\n", at);
+        ASSERT_NE(std::string::npos, end);
+        EXPECT_EQ("line " + std::to_string(count), content.substr(at + 9, end - at - 9));
+        ++count;
+    }
+    EXPECT_EQ(Lines, count);
 }
