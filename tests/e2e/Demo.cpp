@@ -79,6 +79,8 @@ protected:
         LogPlaces::SetUp();
         if (HasFatalFailure())
             return;
+        // The product's per-user settings start afresh, whatever an earlier demo left switched on.
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Kelvo Software");
         PlantSpread();
         SetUserValue(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bShowStartPage", L"1");
         SetUserValue(std::wstring(kVersionKey) + L"\\Advanced", L"nCacheSize", L"64");
