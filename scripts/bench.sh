@@ -2,13 +2,14 @@
 # Builds one benchmark of the 64-bit test build and runs it under wine64; it prints its figures.
 #   scripts/bench.sh masking [--mib N] [--huge-gib G]   masking rules and MaskFile against a plain copy
 #   scripts/bench.sh logs [--rounds N]                  CollectLogs against xcopy /E /I /Y of the same places
+#   scripts/bench.sh startup [--rounds N]               the tool's start until its dialog is ready (median)
 # BUILD_DIR chooses the build folder (default build/test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 area=${1:-}
 case "$area" in
-  masking|logs) shift ;;
-  *) echo "usage: scripts/bench.sh masking|logs [benchmark options]" >&2; exit 2 ;;
+  masking|logs|startup) shift ;;
+  *) echo "usage: scripts/bench.sh masking|logs|startup [benchmark options]" >&2; exit 2 ;;
 esac
 build=${BUILD_DIR:-build/test}
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Builds the 32-bit release exe. The exe is a 32-bit Windows program: run it on Windows (64-bit
-# Windows expected). This machine's wine64 cannot run 32-bit programs.
+# The run command: installs what is missing, builds the 32-bit release exe (for a real Windows
+# machine) and the 64-bit build that wine64 runs here, prepares a demo prefix (build/demo) with the
+# stand-in editor installed and its logs planted, and starts the tool in it:
+#   - with a display ($DISPLAY set): the real window, for a person to click through;
+#   - without one: under a virtual display, a scripted walk-through that prints what happened and
+#     saves screenshots under build/demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 bash scripts/setup.sh
+
+echo "== release: 32-bit Windows exe"
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$jobs"
 bash scripts/check-exe.sh build/release/app/KelvoInfoCollectTool.exe
-echo "Built: $(pwd)/build/release/app/KelvoInfoCollectTool.exe"
+
+echo "== 64-bit build for wine64, and the demo"
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs" --target KelvoInfoCollectTool e2e_demo
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "== the tool on your display ($DISPLAY)"
+  bash scripts/demo.sh interactive
+else
+  echo "== no display: scripted walk-through on a virtual display"
+  xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/demo.sh walkthrough
+fi
+echo
+echo "For a real Windows machine: $(pwd)/build/release/app/KelvoInfoCollectTool.exe (32-bit)"

@@ -14,6 +14,10 @@ have ninja                        || need+=(ninja-build)
 have clang++                      || need+=(clang)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 have objdump                      || need+=(binutils)
+# The run command's walk-through without a display: a virtual display and its screenshots
+have xvfb-run                     || need+=(xvfb)
+have xauth                        || need+=(xauth)
+have import                       || need+=(imagemagick)
 # libFuzzer and the sanitizer runtimes of clang 14
 [ -n "$(ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-14-dev)
 

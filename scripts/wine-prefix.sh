@@ -4,6 +4,8 @@
 #   wine-prefix.sh down PREFIX  stop that prefix's server
 # The server is started persistent with its output sent away: otherwise Wine's helper
 # processes inherit the first test's stdout and ctest waits seconds for each test.
+# KELVO_WINE_GRAPHICS is the graphics driver of a new prefix: null (the default: dialogs run with
+# no display) or x11 (windows drawn on $DISPLAY, for the demo and its screenshots).
 set -euo pipefail
 action=${1:?up or down}
 prefix=$(realpath -m "${2:?prefix folder}")
@@ -29,9 +31,10 @@ flock 9
 
 if [ ! -f "$prefix/.kelvo-ready" ]; then
   rm -rf "$prefix"
-  "$wine" wineboot -i >/dev/null 2>&1 9>&- </dev/null || true
-  # No display: the null graphics driver lets dialogs run headless.
-  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 9>&- </dev/null
+  # Without a display, so no installer of Wine's optional parts asks anything.
+  env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1 9>&- </dev/null || true
+  # The null graphics driver lets dialogs run with no display.
+  "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "${KELVO_WINE_GRAPHICS:-null}" /f >/dev/null 2>&1 9>&- </dev/null
   "$server" -k >/dev/null 2>&1 9>&- || true
   "$server" -w >/dev/null 2>&1 9>&- || true
   # The profile's shell folders are links into $HOME; make them real folders of the prefix.

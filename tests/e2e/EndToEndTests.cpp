@@ -1,0 +1,337 @@
+// The real program, started as a user starts it, in the test prefix with the stand-in editor
+// installed and its logs planted: the dialog is found and clicked, every message box is read and
+// answered, and what the program leaves behind is checked (the output folder, the product's old
+// logs, the log switches in the registry and the file system).
+#include "core/FileSystem.h"
+#include "core/TextConversion.h"
+#include "tests/e2e/ToolUnderTest.h"
+#include "tests/logs/LogPlaces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <optional>
+
+namespace {
+
+// Where the stand-in (Editor64Evergreen) keeps its per-user settings.
+const wchar_t kVersionKey[] = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen";
+const wchar_t kCreatorKey[] = L"SOFTWARE\\Kelvo Software\\PDF Creator";
+
+const wchar_t kAlreadyOnSuffix[] =
+    L" log switch will be turned off. Please use this tool to automatically turn on the log switch for collecting "
+    L"logs in the future.";
+
+std::optional<std::wstring> UserValue(const std::wstring& key, const wchar_t* name)
+{
+    wchar_t data[256] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(data);
+}
+
+void SetUserValue(const std::wstring& key, const wchar_t* name, const std::wstring& data)
+{
+    UniqueKey handle;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                             handle.put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(handle.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))));
+}
+
+std::string Utf16FileText(const std::string& bytes)
+{
+    std::wstring text(bytes.size() / 2, L'\0');
+    std::memcpy(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
+    return WideToUtf8(text);
+}
+
+bool IsMaskedType(const std::wstring& name)
+{
+    const std::size_t dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos || dot == 0 || name.find_last_of(L'\\') == dot - 1)
+        return false;
+    std::wstring extension = name.substr(dot);
+    for (wchar_t& c : extension)
+        c = static_cast<wchar_t>(towlower(c));
+    return extension == L".txt" || extension == L".log" || extension == L".ipclog" || extension == L".miplog";
+}
+
+class ToolEndToEnd : public LogPlaces {
+protected:
+    void SetUp() override
+    {
+        LogPlaces::SetUp();
+        if (HasFatalFailure())
+            return;
+        work_ = std::make_unique<TempFolder>();
+        ASSERT_FALSE(FileSystem::Exists(output)) << "the set-up wipes the output folder";
+    }
+
+    void TearDown() override
+    {
+        tools_.clear(); // ends whatever a failed test left running
+        work_.reset();
+        LogPlaces::TearDown();
+    }
+
+    DrivenProcess& Start()
+    {
+        tools_.push_back(StartTool(work_->path()));
+        return *tools_.back();
+    }
+
+    // The switches as one line: the registry's values ("-" when absent) and the two markers.
+    std::string Switches() const
+    {
+        const auto value = [](const std::wstring& key, const wchar_t* name) {
+            return WideToUtf8(UserValue(key, name).value_or(L"-"));
+        };
+        return "debug=" + value(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bLaunchDebugMode") +
+               " aip=" + value(std::wstring(kVersionKey) + L"\\plugins\\Tagwise", L"Log") +
+               " sign=" + value(std::wstring(kVersionKey) + L"\\plugins\\Quillmark", L"Log") +
+               " creator=" + value(kCreatorKey, L"EnableLog") +
+               " update=" + (FileSystem::Exists(UpdateMarker()) ? "on" : "off") +
+               " preview=" + (FileSystem::Exists(PreviewMarker()) ? "on" : "off");
+    }
+    std::wstring UpdateMarker() const { return serviceLog + L"\\trace.lib"; }
+    std::wstring PreviewMarker() const { return install + L"Shell Extensions\\EnableLogging"; }
+
+    // The box a step shows, read and answered with OK; returns its text.
+    static std::wstring AnswerResultBox(const DrivenProcess& tool)
+    {
+        const MessageBoxView box = tool.WaitForBox(ToolUi::ResultCaption);
+        EXPECT_EQ(L"OK", box.ButtonTexts()) << WideToUtf8(box.text);
+        tool.Answer(box, IDOK);
+        return box.text;
+    }
+
+    // The tool ends showing no window on the way but `ending`, the one that is going away.
+    static DWORD ExpectEndsWithoutAnotherWindow(const DrivenProcess& tool, HWND ending = nullptr)
+    {
+        const auto others = [&] {
+            std::vector<HWND> windows = tool.Windows();
+            windows.erase(std::remove(windows.begin(), windows.end(), ending), windows.end());
+            return windows;
+        };
+        WaitUntil([&] { return tool.HasExited() || !others().empty(); });
+        EXPECT_TRUE(others().empty()) << "a further window:" << WideToUtf8(tool.Describe());
+        return tool.WaitForExit();
+    }
+
+    std::vector<std::string> OutputToolLogLines() const
+    {
+        std::vector<std::string> lines;
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(output)) {
+            if (entry.name.rfind(L"toollog_", 0) != 0)
+                continue;
+            std::string text = FileSystem::ReadWholeFile(entry.path);
+            for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+                end = text.find('\n', start);
+                if (end == std::string::npos)
+                    end = text.size();
+                lines.push_back(text.substr(start, end - start));
+            }
+        }
+        return lines;
+    }
+
+    const std::string nothingSwitched = "debug=- aip=- sign=- creator=- update=off preview=off";
+    const std::string everythingOff = "debug=0 aip=0 sign=0 creator=0 update=off preview=off";
+
+private:
+    std::unique_ptr<TempFolder> work_;
+    DriveRootToolLogs rootLogs_;
+    std::vector<std::unique_ptr<DrivenProcess>> tools_;
+};
+
+TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
+{
+    PlantSpread();
+    // The product's own settings, exported by the collection.
+    SetUserValue(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bShowStartPage", L"1");
+    SetUserValue(std::wstring(kVersionKey) + L"\\Advanced", L"nCacheSize", L"64");
+    // Already on before the tool starts: debug mode and the preview handler's marker.
+    SetUserValue(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bLaunchDebugMode", L"1");
+    FileSystem::MakeDirectories(PreviewMarker());
+
+    DrivenProcess& tool = Start();
+    const HWND dialog = WaitForToolDialog(tool);
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=off preview=on", Switches()) << "switched on at start";
+    EXPECT_EQ(output, ControlText(GetDlgItem(dialog, ToolUi::SavePath)));
+    EXPECT_FALSE(IsChecked(dialog, ToolUi::ComponentLogs)) << "only one of the two file switches is on";
+
+    Click(dialog, ToolUi::ComponentLogs);
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_TRUE(IsChecked(dialog, ToolUi::ComponentLogs));
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=on preview=on", Switches());
+
+    // Collect logs: the output folder holds only the tool's log, so nothing is asked.
+    Click(dialog, ToolUi::CollectLogs);
+    EXPECT_EQ(L"Collect logs success", AnswerResultBox(tool));
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_EQ(L"Collect logs", WindowText(GetDlgItem(dialog, ToolUi::CollectLogs)));
+
+    Tree expected = ExpectedOutput();
+    Tree collected = ReadTree(output);
+    const std::string report = collected.files[L"KelvoPDFEditorInfo.txt"];
+    const std::string preferences = Utf16FileText(collected.files[L"Preferences.reg"]);
+    const std::string advanced = Utf16FileText(collected.files[L"Advance.reg"]);
+    for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg"})
+        expected.files[added] = collected.files[added];
+    EXPECT_EQ(expected.folders, collected.folders);
+    EXPECT_EQ(expected.files, collected.files);
+    EXPECT_NE(std::string::npos, report.find("Type: Kelvo PDF Editor\r\n")) << report;
+    EXPECT_NE(std::string::npos, report.find("Install path: " + WideToUtf8(install) + "\r\n")) << report;
+    EXPECT_NE(std::string::npos,
+              preferences.find("[HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences\\General]"))
+        << preferences;
+    EXPECT_NE(std::string::npos, preferences.find("\"bShowStartPage\"=\"1\"")) << preferences;
+    EXPECT_NE(std::string::npos, advanced.find("\"nCacheSize\"=\"64\"")) << advanced;
+
+    for (const PlantedFile& file : planted)
+        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << "after the collection: " << WideToUtf8(file.source);
+
+    const std::vector<std::string> lines = OutputToolLogLines();
+    std::size_t at = 0;
+    for (const char* step : {"[INFO] begin extract log", "[INFO] end extract log", "[INFO] begin extract reg",
+                             "[INFO] end extract reg", "[INFO] begin update product info", "[INFO] end update product info",
+                             "[INFO] begin save product info", "[INFO] end save product info",
+                             "[ERROR] Collect logs success", "[INFO] begin delete log", "[INFO] end delete log"}) {
+        const auto found = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(),
+                                        [&](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(lines.end(), found) << "the tool log lacks \"" << step << "\" after line " << at;
+        at = static_cast<std::size_t>(found - lines.begin()) + 1;
+    }
+
+    // Data masking: every text file is rewritten with the personal data hidden, others untouched.
+    Click(dialog, ToolUi::DataMasking);
+    EXPECT_EQ(L"Data masking success!", AnswerResultBox(tool));
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_EQ(L"Data masking", WindowText(GetDlgItem(dialog, ToolUi::DataMasking)));
+    const Tree masked = ReadTree(output);
+    EXPECT_EQ(collected.folders, masked.folders);
+    std::size_t changed = 0;
+    for (const auto& [name, before] : collected.files) {
+        SCOPED_TRACE(WideToUtf8(name));
+        const auto after = masked.files.find(name);
+        ASSERT_NE(masked.files.end(), after);
+        if (!IsMaskedType(name)) {
+            EXPECT_EQ(before, after->second);
+            continue;
+        }
+        EXPECT_EQ(manager->MaskPersonalData(before), after->second);
+        EXPECT_EQ(std::string::npos, after->second.find("\\" + WideToUtf8(user) + "\\"));
+        changed += before != after->second ? 1 : 0;
+    }
+    EXPECT_GT(changed, 10u) << "the planted logs name the user's folders";
+
+    // Collecting again into the now full folder asks first; No leaves everything as it is.
+    Click(dialog, ToolUi::CollectLogs);
+    const MessageBoxView question = tool.WaitForBox(ToolUi::QuestionCaption);
+    EXPECT_EQ(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old log files. Do "
+              L"you want to continue?",
+              question.text);
+    EXPECT_EQ(L"Yes|No", question.ButtonTexts());
+    EXPECT_EQ(IDNO, question.defaultButton);
+    tool.Answer(question, IDNO);
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_EQ(masked.files, ReadTree(output).files);
+
+    // Close: the box names the switches that were on before; then every switch is off.
+    RequestClose(dialog);
+    EXPECT_EQ(std::wstring(L"Editor debug mode, Preview") + kAlreadyOnSuffix, AnswerResultBox(tool));
+    ExpectEndsWithoutAnotherWindow(tool, dialog);
+    EXPECT_EQ(everythingOff, Switches());
+}
+
+TEST_F(ToolEndToEnd, WithoutAProductOneBoxEndsTheToolWithCodeZeroAndNothingSwitched)
+{
+    product.reset(); // uninstalled
+
+    DrivenProcess& tool = Start();
+    const MessageBoxView box = tool.WaitForBox(ToolUi::ResultCaption);
+    EXPECT_EQ(L"No Editor has been detected. Please install it and try again", box.text);
+    EXPECT_EQ(L"OK", box.ButtonTexts());
+    EXPECT_EQ(nullptr, tool.Find(ToolUi::DialogCaption));
+    tool.Answer(box, IDOK);
+
+    EXPECT_EQ(0u, ExpectEndsWithoutAnotherWindow(tool));
+    EXPECT_FALSE(FileSystem::Exists(output)) << "the empty output folder is removed";
+    EXPECT_EQ(nothingSwitched, Switches());
+}
+
+TEST_F(ToolEndToEnd, WithTheEditorRunningOneBoxAndNoDialog)
+{
+    StandInProcess editor;
+
+    DrivenProcess& tool = Start();
+    const MessageBoxView box = tool.WaitForBox(ToolUi::RefusalCaption);
+    EXPECT_EQ(L"Kelvo PDF Editor has been detected to be running. Please close the Editor before running this tool, "
+              L"otherwise it may cause Debug Mode to fail to enable",
+              box.text);
+    EXPECT_EQ(L"OK", box.ButtonTexts());
+    tool.Answer(box, IDOK);
+
+    ExpectEndsWithoutAnotherWindow(tool);
+    EXPECT_FALSE(FileSystem::Exists(output));
+    EXPECT_EQ(nothingSwitched, Switches());
+}
+
+TEST_F(ToolEndToEnd, ASecondInstanceIsRefusedAndTheFirstGoesOn)
+{
+    DrivenProcess& first = Start();
+    const HWND dialog = WaitForToolDialog(first);
+    const std::string switchedOn = "debug=1 aip=1 sign=1 creator=1 update=off preview=off";
+    EXPECT_EQ(switchedOn, Switches());
+
+    DrivenProcess& second = Start();
+    const MessageBoxView box = second.WaitForBox(ToolUi::RefusalCaption);
+    EXPECT_EQ(L"The tool is already open and running, and cannot be opened multiple times.", box.text);
+    EXPECT_EQ(L"OK", box.ButtonTexts());
+    second.Answer(box, IDOK);
+    ExpectEndsWithoutAnotherWindow(second);
+
+    first.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_EQ(switchedOn, Switches()) << "the refused instance switched nothing off";
+
+    // Nothing was on before: the first closes without a box.
+    RequestClose(dialog);
+    ExpectEndsWithoutAnotherWindow(first, dialog);
+    EXPECT_EQ(everythingOff, Switches());
+}
+
+TEST_F(ToolEndToEnd, CloseIsRefusedWhileTheEditorRunsAndAcceptedAfterItEnds)
+{
+    DrivenProcess& tool = Start();
+    const HWND dialog = WaitForToolDialog(tool);
+    auto editor = std::make_unique<StandInProcess>();
+
+    RequestClose(dialog);
+    EXPECT_EQ(L"Please close the editor before closing the tool, otherwise it may cause the debug mode to fail to "
+              L"disable properly.",
+              AnswerResultBox(tool));
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=off preview=off", Switches());
+
+    editor.reset();
+    RequestClose(dialog);
+    ExpectEndsWithoutAnotherWindow(tool, dialog);
+    EXPECT_EQ(everythingOff, Switches());
+}
+
+TEST_F(ToolEndToEnd, EscEndsTheDialogAndSwitchesEverythingOff)
+{
+    DrivenProcess& tool = Start();
+    const HWND dialog = WaitForToolDialog(tool);
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=off preview=off", Switches());
+
+    PressKey(dialog, VK_ESCAPE);
+    ExpectEndsWithoutAnotherWindow(tool, dialog);
+    EXPECT_EQ(everythingOff, Switches());
+}
+
+} // namespace

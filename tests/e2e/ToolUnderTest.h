@@ -1,0 +1,54 @@
+#pragma once
+#include "tests/e2e/UiDriver.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The tool as a person meets it: its windows' captions and its controls' ids.
+namespace ToolUi {
+constexpr wchar_t DialogCaption[] = L"Kelvo Info Collect Tool";
+constexpr wchar_t ResultCaption[] = L"warn";   // outcomes, one OK button
+constexpr wchar_t QuestionCaption[] = L"Warn"; // Yes/No questions
+constexpr wchar_t RefusalCaption[] = L"KelvoInfoCollectTool"; // start-up refusals: the exe's name
+constexpr wchar_t AboutCaption[] = L"About KelvoInfoCollectTool_MFC";
+
+constexpr int CollectLogs = IDOK;
+constexpr int SavePath = 1000;
+constexpr int Browse = 1001;
+constexpr int OpenFolder = 1003;
+constexpr int ClearLogs = 1004;
+constexpr int ComponentLogs = 1007;
+constexpr int DataMasking = 1008;
+// The About item of the system menu.
+constexpr UINT AboutCommand = 16;
+
+// The controls that must be enabled before the dialog takes a click.
+const std::vector<int>& Controls();
+} // namespace ToolUi
+
+// The 64-bit build of the tool (Windows form of its path in the build folder).
+std::wstring ToolExe();
+
+// Starts the tool with currentFolder as its current folder (on drive C:, see DriveRootToolLogs).
+std::unique_ptr<DrivenProcess> StartTool(const std::wstring& currentFolder);
+// Waits until the tool's dialog is shown and ready for a click; returns it.
+HWND WaitForToolDialog(const DrivenProcess& tool);
+
+// The tool logs its start-up before its log has a folder; those lines go to the root of the
+// current drive (C:\toollog_<date>.log). This puts the root back as it was: new tool-log files
+// are deleted and grown ones cut back to their old length.
+class DriveRootToolLogs {
+public:
+    DriveRootToolLogs();
+    ~DriveRootToolLogs();
+    DriveRootToolLogs(const DriveRootToolLogs&) = delete;
+    DriveRootToolLogs& operator=(const DriveRootToolLogs&) = delete;
+
+private:
+    std::map<std::wstring, std::uint64_t> sizes_;
+};
