@@ -20,11 +20,14 @@ cmake --build --preset native -j "$jobs"
 echo "== test: 64-bit Windows build under wine64"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
-prefix=build/test/wineprefix
-trap 'scripts/wine-prefix.sh down "$prefix"' EXIT
-scripts/wine-prefix.sh up "$prefix"
 
 status=0
 ctest --preset native -j "$jobs" || status=1
+
+# The prefix's server is brought up right before the Windows tests: it ends after some idle
+# minutes, and one ending while a test program starts fails that start.
+prefix=build/test/wineprefix
+trap 'scripts/wine-prefix.sh down "$prefix"' EXIT
+scripts/wine-prefix.sh up "$prefix"
 ctest --preset test || status=1
 exit $status
