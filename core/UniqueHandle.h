@@ -72,6 +72,14 @@ struct RegistryKeyTraits {
     static void close(Type value) noexcept { ::RegCloseKey(value); }
 };
 
+// Memory the system allocated for us with LocalAlloc (FormatMessageW with ALLOCATE_BUFFER).
+template <typename T>
+struct LocalMemoryTraits {
+    using Type = T*;
+    static Type invalid() noexcept { return nullptr; }
+    static void close(Type value) noexcept { ::LocalFree(value); }
+};
+
 // Process, thread, job, event and mapping handles: NULL means none.
 using UniqueKernelHandle = UniqueHandle<NullHandleTraits>;
 // CreateFileW results and Toolhelp snapshots: INVALID_HANDLE_VALUE means none.
@@ -79,3 +87,5 @@ using UniqueFile = UniqueHandle<InvalidValueHandleTraits>;
 using UniqueSnapshot = UniqueHandle<InvalidValueHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegistryKeyTraits>;
+template <typename T>
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits<T>>;
