@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -127,6 +128,26 @@ protected:
     }
     void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey); }
 
+    // ExportRegistryKey, run again when Wine lost the command interpreter while starting it (the
+    // start fails with ERROR_INTERNAL_ERROR about once in three thousand starts here): that says
+    // nothing about the export, and a case expecting reg.exe's own failure would fail for it.
+    // The lost attempt's lines are skipped; every other outcome comes back as it is.
+    ErrorCode Export(const std::wstring& keyName, const std::wstring& file)
+    {
+        for (int attempt = 1;; ++attempt) {
+            const std::size_t logged = ToolLogReader::FileText().size();
+            const ErrorCode result = regInfo->ExportRegistryKey(keyName, file);
+            const bool startLost =
+                result == GetRegistryInfoFailure &&
+                ToolLogReader::FileText().find("ShellExecuteEx failed, error code: 0 last error code:1359,", logged) !=
+                    std::string::npos;
+            if (!startLost || attempt == 3)
+                return result;
+            std::printf("the command interpreter was lost while starting; the export runs again\n");
+            log.SkipToEnd();
+        }
+    }
+
     static std::unique_ptr<StandInProduct> product;
     PrivateToolLog log;
     TempFolder out;
@@ -138,7 +159,7 @@ TEST_F(RegistryExportTest, WritesTheKeyInRegFormat)
 {
     const std::wstring file = out.path() + L"/Preferences.reg";
     WriteTestFile(file, "old export");
-    ASSERT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+    ASSERT_EQ(Success, Export(L"Preferences", file));
 
     const std::wstring text = ReadUtf16File(file);
     EXPECT_EQ(0, text.rfind(L"\xFEFFWindows Registry Editor Version 5.00\r\n", 0));
@@ -169,7 +190,7 @@ TEST_F(RegistryExportTest, PathShapesAndABlankInTheKeyArePassedIntact)
     };
     for (const std::wstring& file : files) {
         SCOPED_TRACE(WideToUtf8(file));
-        EXPECT_EQ(Success, regInfo->ExportRegistryKey(L"Advanced", file));
+        EXPECT_EQ(Success, Export(L"Advanced", file));
         EXPECT_NE(std::wstring::npos, ReadUtf16File(file).find(L"[HKEY_CURRENT_USER\\" + blankKey + L"\\Advanced]"));
         FileSystem::RemoveFile(file);
     }
@@ -180,7 +201,7 @@ TEST_F(RegistryExportTest, MissingKeyFailsAndLeavesNoOldFile)
 {
     const std::wstring file = out.path() + L"/Advance.reg";
     WriteTestFile(file, "old export");
-    EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Advanced", file));
+    EXPECT_EQ(GetRegistryInfoFailure, Export(L"Advanced", file));
     EXPECT_FALSE(FileSystem::Exists(file));
     EXPECT_TRUE(LinesContaining(log.NewLines(), "[ERROR] ShellExecuteEx failed, error code: 1 last error code:", 1));
 }
@@ -189,7 +210,7 @@ TEST_F(RegistryExportTest, OnlyTheCurrentUserRootIsExported)
 {
     regInfo->SetRootKey(0);
     const std::wstring file = out.path() + L"/Preferences.reg";
-    EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(GetRegistryInfoFailure, Export(L"Preferences", file));
     EXPECT_FALSE(FileSystem::Exists(file));
     const std::vector<std::string> lines = log.NewLines();
     EXPECT_TRUE(LinesContaining(lines, "] [WARNING] reg:\n", 1)) << "the key text is empty";
@@ -214,7 +235,7 @@ TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(c.keyName, c.file));
+        EXPECT_EQ(GetRegistryInfoFailure, Export(c.keyName, c.file));
         // Had the command run, it would have written the file or failed with a logged exit code.
         EXPECT_FALSE(FileSystem::Exists(c.file));
         EXPECT_TRUE(LinesContaining(log.NewLines(), "ShellExecuteEx failed", 0));
@@ -244,7 +265,7 @@ TEST_F(RegistryExportTest, TargetThatCannotBePreparedFailsBeforeAnythingStarts)
             held = std::make_unique<HeldFile>(c.file);
         }
         log.SkipToEnd();
-        EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", c.file));
+        EXPECT_EQ(GetRegistryInfoFailure, Export(L"Preferences", c.file));
         const std::vector<std::string> lines = log.NewLines();
         EXPECT_TRUE(LinesContaining(lines, "[ERROR] file sys err: ", 1));
         // Had reg.exe run, it could not have written there and its exit code would be logged.
@@ -286,7 +307,7 @@ TEST_F(RegistryExportTest, OnlyTheSystemRegistryToolRuns)
 {
     PlantedRegistryTool planted;
     const std::wstring file = out.path() + L"\\Preferences.reg";
-    EXPECT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(Success, Export(L"Preferences", file));
     EXPECT_EQ(ReadUtf16File(file).rfind(L"\xFEFFWindows Registry Editor Version 5.00", 0), 0u);
     EXPECT_FALSE(FileSystem::Exists(file + L".pids")) << "the planted tool ran";
 }
@@ -297,7 +318,7 @@ TEST_F(RegistryExportTest, HungExportTimesOutAndEndsTheWholeProcessTree)
     const std::wstring file = out.path() + L"\\Preferences.reg";
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SaveRegistryTimeout, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(SaveRegistryTimeout, Export(L"Preferences", file));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(9900));
     // Ten seconds and a short grace to see the processes gone; never a second wait as long.
@@ -324,7 +345,7 @@ TEST_F(RegistryExportTest, FolderNamedWithAnExclamationMarkGetsBothExports)
                                                                  {L"Advanced", L"/Advance.reg"}};
     for (const auto& [keyName, fileName] : exports) {
         SCOPED_TRACE(WideToUtf8(keyName));
-        EXPECT_EQ(Success, regInfo->ExportRegistryKey(keyName, folder + fileName));
+        EXPECT_EQ(Success, Export(keyName, folder + fileName));
         EXPECT_NE(std::wstring::npos,
                   ReadUtf16File(folder + fileName).find(L"[HKEY_CURRENT_USER\\" + EvergreenKey + L"\\" + keyName));
     }
@@ -339,7 +360,7 @@ TEST_F(RegistryExportTest, InterpreterStartsWithoutAutoRunAndDelayedExpansion)
 {
     StandInRegistryTool recorder(StandInRegistryTool::Role::RecordCaller);
     const std::wstring file = out.path() + L"\\Preferences.reg";
-    ASSERT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+    ASSERT_EQ(Success, Export(L"Preferences", file));
 
     const std::string bytes = FileSystem::ReadWholeFile(file + L".caller");
     const std::wstring caller(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));

@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
+#include "tests/support/StartProcess.h"
 
 #include <windows.h>
 
@@ -30,12 +31,8 @@ std::string UnixPathOf(const std::wstring& windowsPath)
 
 int RunUnix(const std::wstring& commandLine)
 {
-    std::wstring command = L"cmd.exe /c start /wait /unix " + commandLine;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
+    if (!StartProcess(nullptr, L"cmd.exe /c start /wait /unix " + commandLine, CREATE_NO_WINDOW, process))
         return -1;
     const UniqueKernelHandle processHandle(process.hProcess);
     const UniqueKernelHandle threadHandle(process.hThread);
