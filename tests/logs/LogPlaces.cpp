@@ -1,6 +1,7 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/PathText.h"
 #include "core/ShellFolders.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
@@ -13,11 +14,6 @@
 namespace {
 
 const wchar_t kVendorKey[] = L"SOFTWARE\\Kelvo Software";
-
-std::wstring Parent(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L"\\/"));
-}
 
 const wchar_t* EditionFolder(StandInVariant variant)
 {
@@ -76,7 +72,7 @@ void LogPlaces::SetUp()
     ProductInfo info;
     ASSERT_EQ(Success, regInfo->GetProductInfo(info));
 
-    appData = Parent(ShellFolderPath(CSIDL_APPDATA));
+    appData = ParentPath(ShellFolderPath(CSIDL_APPDATA));
     localProduct = appData + L"\\Local\\Kelvo PDF Editor";
     roamingVendor = appData + L"\\Roaming\\Kelvo Software";
     roamingProduct = roamingVendor + L"\\" + EditionFolder(variant_) + L"Kelvo PDF Editor";
@@ -115,7 +111,7 @@ void LogPlaces::WipePlaces()
 {
     for (const std::wstring& place :
          {localProduct, roamingVendor, appData + L"\\Local\\Microsoft\\MSIPC", std::wstring(L"C:\\ProgramData\\Kelvo Software"),
-          output, Parent(flowbench), desktop + L"\\Tagwise.Log", desktop + L"\\Quillmark.Log", desktop + L"\\Glancer.log",
+          output, ParentPath(flowbench), desktop + L"\\Tagwise.Log", desktop + L"\\Quillmark.Log", desktop + L"\\Glancer.log",
           temp + L"\\log.txt", temp + L"\\install_steps.log", temp + L"\\KelPrint", temp + L"\\Kelvo_PDF_Editor_123.log",
           temp + L"\\Kelvo_PDF_Editor_123.txt", temp + L"\\other.log"})
         RemoveQuietly(place);
