@@ -97,11 +97,12 @@ private:
     std::wstring oldPath_;
 };
 
-// True when the process has ended; a survivor is ended here so that it cannot outlive the test.
+// True when the process has ended, or ends within a generous time (an ended process may still be
+// going away); a survivor is ended here so that it cannot outlive the test.
 bool ProcessIsGone(DWORD id)
 {
     UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
-    if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0)
+    if (!process || WaitForSingleObject(process.get(), 10000) == WAIT_OBJECT_0)
         return true;
     TerminateProcess(process.get(), 1);
     return false;
