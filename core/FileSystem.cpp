@@ -1,49 +1,38 @@
 #include "core/FileSystem.h"
 
+#include "core/PathText.h"
+#include "core/SystemErrorText.h"
 #include "core/TextConversion.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 namespace FileSystem {
 namespace {
-
-constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
-constexpr wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 {
     return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
 // The path as a person would read it in a log line: without the "\\?\" prefix.
 std::wstring DisplayPath(const std::wstring& path)
 {
-    if (StartsWith(path, kLongUncPrefix))
-        return L"\\\\" + path.substr(std::wcslen(kLongUncPrefix));
-    if (StartsWith(path, kLongPrefix))
-        return path.substr(std::wcslen(kLongPrefix));
+    if (StartsWith(path, LongUncPathPrefix))
+        return L"\\\\" + path.substr(std::wcslen(LongUncPathPrefix));
+    if (StartsWith(path, LongPathPrefix))
+        return path.substr(std::wcslen(LongPathPrefix));
     return path;
 }
 
+// The system's text without its line end, for use inside a log line.
 std::string SystemMessage(unsigned long code)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::unique_ptr<wchar_t, decltype(&LocalFree)> owner(buffer, &LocalFree);
-    if (length == 0)
+    std::wstring text = SystemErrorText(code);
+    if (text.empty())
         return "system error " + std::to_string(code);
-    std::wstring text(buffer, length);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.pop_back();
     return WideToUtf8(text);
@@ -103,27 +92,6 @@ Type TypeFromAttributes(DWORD attributes)
     return Type::Regular;
 }
 
-std::wstring WithoutTrailingSeparators(std::wstring path, std::size_t keep)
-{
-    while (path.size() > keep && IsSeparator(path.back()))
-        path.pop_back();
-    return path;
-}
-
-// Length of the root of a long path: "\\?\C:\" or "\\?\UNC\server\share\".
-std::size_t RootLength(const std::wstring& longPath)
-{
-    if (StartsWith(longPath, kLongUncPrefix)) {
-        std::size_t position = std::wcslen(kLongUncPrefix);
-        for (int part = 0; part < 2 && position < longPath.size(); ++part) {
-            const std::size_t next = longPath.find(L'\\', position);
-            position = next == std::wstring::npos ? longPath.size() : next + 1;
-        }
-        return position;
-    }
-    return std::min(longPath.size(), std::wcslen(kLongPrefix) + 3);
-}
-
 void ClearReadOnly(const std::wstring& longPath, DWORD attributes)
 {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -155,7 +123,7 @@ std::wstring FinalPathOf(const std::wstring& longPath)
 bool IsUnmarkedFileLink(const std::wstring& longPath)
 {
     const std::size_t separator = longPath.find_last_of(L'\\');
-    if (separator == std::wstring::npos || separator < RootLength(longPath))
+    if (separator == std::wstring::npos || separator < LongPathRootLength(longPath))
         return false;
     const std::wstring file = FinalPathOf(longPath);
     const std::wstring folder = FinalPathOf(longPath.substr(0, separator));
@@ -230,7 +198,7 @@ bool Entry::isLink() const noexcept
 
 std::wstring LongPath(const std::wstring& path)
 {
-    if (path.empty() || StartsWith(path, kLongPrefix))
+    if (path.empty() || StartsWith(path, LongPathPrefix))
         return path;
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0)
@@ -243,8 +211,8 @@ std::wstring LongPath(const std::wstring& path)
     if (StartsWith(full, L"\\\\.\\"))
         return full; // device namespace: left alone
     if (StartsWith(full, L"\\\\"))
-        return kLongUncPrefix + full.substr(2);
-    return kLongPrefix + full;
+        return LongUncPathPrefix + full.substr(2);
+    return LongPathPrefix + full;
 }
 
 Type StatusOf(const std::wstring& path)
@@ -311,7 +279,7 @@ std::vector<Entry> ListFolder(const std::wstring& folder)
             return entries; // a root folder with no entries
         Throw("cannot open directory", error, folder);
     }
-    const bool joinWithSeparator = !folder.empty() && !IsSeparator(folder.back());
+    const bool joinWithSeparator = !folder.empty() && !IsPathSeparator(folder.back());
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..")
@@ -338,7 +306,7 @@ bool MakeDirectory(const std::wstring& path)
 bool MakeDirectories(const std::wstring& path)
 {
     const std::wstring longPath = LongPath(path);
-    const std::size_t root = RootLength(longPath);
+    const std::size_t root = LongPathRootLength(longPath);
     std::vector<std::wstring> missing;
     std::wstring current = WithoutTrailingSeparators(longPath, root);
     while (current.size() > root && StatusOf(current) == Type::NotFound) {
@@ -356,10 +324,10 @@ bool MakeDirectories(const std::wstring& path)
     return created;
 }
 
-bool CopyFileReplacing(const std::wstring& from, const std::wstring& to)
+void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
 {
     if (CopyFileExW(LongPath(from).c_str(), LongPath(to).c_str(), nullptr, nullptr, nullptr, 0))
-        return true;
+        return;
     const DWORD error = GetLastError();
     Throw("cannot copy file", error, from, to);
 }
@@ -501,6 +469,23 @@ std::string ReadWholeFile(const std::wstring& path)
     }
     content.resize(filled);
     return content;
+}
+
+void MakeEmptyFile(const std::wstring& path)
+{
+    // Opened in place, never replaced: the file stays the one that others hold open, and a folder
+    // that lets us write its files but not create new ones still lets us empty one.
+    const UniqueFile file(CreateFileW(LongPath(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        Throw("cannot open file for writing", error, path);
+    }
+    if (!SetEndOfFile(file.get())) {
+        const DWORD error = GetLastError();
+        Throw("cannot write file", error, path);
+    }
 }
 
 ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target))

@@ -60,8 +60,9 @@ bool MakeDirectory(const std::wstring& path);
 // With all missing parents; true when anything was created.
 bool MakeDirectories(const std::wstring& path);
 
-// Copies one file, replacing an existing target. Returns true when copied.
-bool CopyFileReplacing(const std::wstring& from, const std::wstring& to);
+// Copies one file, replacing an existing target. A copy that does not happen throws; there is no
+// "copied nothing" outcome.
+void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Deletes one file (a read-only one too); false when there was nothing to delete.
 bool RemoveFile(const std::wstring& path);
 // Deletes a folder with everything below it. A link inside (or the path itself, when it is a
@@ -99,6 +100,9 @@ std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, con
 UniqueFile OpenForOverwriting(const std::wstring& path);
 // Writes all of data at the file's position; throws on a short or failed write.
 void WriteAll(const UniqueFile& file, std::string_view data, const std::wstring& pathForErrors);
+// Makes path an empty file: an existing file is emptied in place (same file, same attributes, and
+// it may be held open by others that share writing), a missing one is created. Throws.
+void MakeEmptyFile(const std::wstring& path);
 
 // Writes a new content for a file safely: the data goes into a temporary file beside the target,
 // and only commit() puts it in the target's place. Until then, and when anything fails, the

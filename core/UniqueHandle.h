@@ -84,6 +84,14 @@ struct MappedViewTraits {
     static void close(Type value) noexcept { ::UnmapViewOfFile(value); }
 };
 
+// Memory the system allocated for us with LocalAlloc (FormatMessageW with ALLOCATE_BUFFER).
+template <typename T>
+struct LocalMemoryTraits {
+    using Type = T*;
+    static Type invalid() noexcept { return nullptr; }
+    static void close(Type value) noexcept { ::LocalFree(value); }
+};
+
 // Process, thread, job, event and mapping handles: NULL means none.
 using UniqueKernelHandle = UniqueHandle<NullHandleTraits>;
 // CreateFileW results and Toolhelp snapshots: INVALID_HANDLE_VALUE means none.
@@ -95,3 +103,5 @@ using UniqueKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 // A view from MapViewOfFile.
 using UniqueMappedView = UniqueHandle<MappedViewTraits>;
+template <typename T>
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits<T>>;

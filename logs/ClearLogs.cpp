@@ -1,6 +1,7 @@
 #include "logs/LogFileManager.h"
 
 #include "core/FileSystem.h"
+#include "core/PathText.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
@@ -21,11 +22,6 @@ std::string Quoted(const std::wstring& path)
     return quoted + "\"";
 }
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
 // True when path names folder or something inside it, however either is spelled: each parent
 // of path is compared with folder by identity.
 bool LiesWithin(const std::wstring& path, const std::wstring& folder)
@@ -35,10 +31,9 @@ bool LiesWithin(const std::wstring& path, const std::wstring& folder)
     while (!current.empty()) {
         if (FileSystem::Exists(current) && FileSystem::IdentityOf(current) == folderId)
             return true;
-        while (!current.empty() && IsSeparator(current.back()))
-            current.pop_back();
-        const std::size_t separator = current.find_last_of(L"\\/");
-        if (separator == std::wstring::npos || separator < 7) // stop at "\\?\C:\"
+        current = WithoutTrailingSeparators(current);
+        const std::size_t separator = current.find_last_of(PathSeparators);
+        if (separator == std::wstring::npos || separator < LongPathRootLength(current))
             break;
         current.resize(separator);
     }

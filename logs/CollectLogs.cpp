@@ -187,9 +187,10 @@ ErrorCode LogFileManager::CollectLogs()
                 if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectory(folder))
                     return CreateDirectoryFailure;
                 const std::wstring destination = SingleFileDestination(savePath, row);
+                // A copy either happens or throws: a held file is logged and passed over, any other
+                // failure ends the run with -14 through the catch at the end.
                 try {
-                    if (!FileSystem::CopyFileReplacing(row.path, destination))
-                        return CopyFileFailure;
+                    FileSystem::CopyFileReplacing(row.path, destination);
                 } catch (const FileSystem::Error& error) {
                     if (!IsHeldByAnotherProcess(error))
                         throw;

@@ -10,6 +10,7 @@
 
 namespace {
 
+// Misspelt on purpose: the closing message has always said "Upate", and support engineers look for it.
 constexpr wchar_t kUpdateLabel[] = L"Upate";
 constexpr wchar_t kPreviewLabel[] = L"Preview";
 
@@ -84,7 +85,10 @@ ErrorCode LogFileManager::SetUpdateLog(bool on)
         if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectories(folder))
             return InsufficientPrivileges;
         if (on) {
-            FileSystem::ReplaceWholeFile(marker, {});
+            // Emptied in place, not replaced: the service may hold the marker open without
+            // letting it be deleted, and the folder may let us write its files but not add new
+            // ones; an empty marker has no content to protect.
+            FileSystem::MakeEmptyFile(marker);
             return Success;
         }
         if (FileSystem::Exists(marker) && !FileSystem::RemoveFile(marker))

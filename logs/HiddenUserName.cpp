@@ -1,7 +1,7 @@
 #include "logs/HiddenUserName.h"
 
+#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
-#include "masking/rules/ReplaceAll.h"
 
 std::string HideUserName(const std::string& utf8Text, const std::wstring& userName)
 {

@@ -1,44 +1,11 @@
 #include "logs/LogFileManager.h"
 
+#include "core/PathText.h"
+#include "core/ShellFolders.h"
 #include "core/ToolLog.h"
 
 #include <windows.h>
 #include <shlobj.h>
-
-namespace {
-
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
-// The text up to the last separator, separators directly before it removed, the root kept:
-// C:\Users\u\AppData\Roaming gives C:\Users\u\AppData, C:\x gives C:\.
-std::wstring ParentPath(const std::wstring& path)
-{
-    const std::size_t last = path.find_last_of(L"\\/");
-    if (last == std::wstring::npos)
-        return std::wstring();
-    std::size_t end = last;
-    while (end > 0 && IsSeparator(path[end - 1]))
-        --end;
-    if (end == 2 && path[1] == L':')
-        return path.substr(0, 3); // keep the root's separator
-    if (end == 0)
-        return path.substr(0, 1);
-    return path.substr(0, end);
-}
-
-// A shell folder of the current user (its current path, not the default one); empty on failure.
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-        return std::wstring();
-    return buffer;
-}
-
-} // namespace
 
 LogFileManager::LogFileManager(IGetProductRegInfo* productRegInfo) : regInfo(productRegInfo)
 {
@@ -75,7 +42,7 @@ std::wstring LogFileManager::ServiceLogFolder()
 
 std::wstring AppDataRoot()
 {
-    const std::wstring roaming = ShellFolder(CSIDL_APPDATA);
+    const std::wstring roaming = ShellFolderPath(CSIDL_APPDATA);
     return roaming.empty() ? roaming : ParentPath(roaming);
 }
 
@@ -85,5 +52,5 @@ std::wstring UserFolderPath(int which)
         const std::wstring root = AppDataRoot();
         return root.empty() ? root : root + L"\\Local\\Temp";
     }
-    return ShellFolder(CSIDL_DESKTOP);
+    return ShellFolderPath(CSIDL_DESKTOP);
 }

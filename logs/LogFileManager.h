@@ -56,6 +56,7 @@ public:
     std::wstring userName;
     std::wstring savePath;
     IGetProductRegInfo* regInfo;
+    // -1 not recorded, 0 was on, 1 was off: odd but kept, the dialog reads these values.
     std::int32_t updateLogWasOff = -1;
     std::int32_t previewLogWasOff = -1;
 

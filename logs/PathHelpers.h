@@ -1,17 +1,14 @@
 #pragma once
 #include "core/FileSystem.h"
+#include "core/PathText.h" // LastPathComponent
 
 #include <string>
 
 // Path rules shared by the collection and the clean-up.
 
-// True when the file name's extension (from its last '.', dot included) equals extension after
-// lower-casing ASCII letters: "A.LOG" has ".log", "a.log.1" and "a.logs" do not.
+// True when the file name's extension (LowerCaseExtension) equals extension, which is given in
+// lower case: "A.LOG" has ".log", "a.log.1" and "a.logs" do not.
 bool HasExtension(const std::wstring& path, const std::string& extension);
-
-// The text after the last '\' or '/', trailing separators ignored; the whole text when there is
-// no separator; empty for an empty path.
-std::wstring LastPathComponent(const std::wstring& path);
 
 // True when folder is missing, empty, or holds nothing but tool-log files (regular files whose
 // name contains "toollog"). Throws FileSystem::Error.

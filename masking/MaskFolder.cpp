@@ -1,4 +1,5 @@
 #include "core/FileSystem.h"
+#include "core/PathText.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h"
@@ -41,6 +42,7 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
         }
     } catch (const FileSystem::Error& error) {
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        // -21, not -22, on purpose: support engineers tell the two passes apart by the code.
         return DirectoryNotExist;
     }
     return Success;
@@ -48,15 +50,7 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
 
 bool LogFileManager::IsMaskedFileType(const std::wstring& path)
 {
-    const std::size_t nameStart = path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/") + 1;
-    const std::wstring_view name = std::wstring_view(path).substr(nameStart);
-    const std::size_t dot = name.rfind(L'.');
-    if (dot == std::wstring_view::npos || dot == 0)
-        return false; // no extension; a name like ".log" is all stem
-    std::wstring extension(name.substr(dot));
-    for (wchar_t& character : extension)
-        if (character >= L'A' && character <= L'Z')
-            character = static_cast<wchar_t>(character - L'A' + L'a');
+    const std::wstring extension = LowerCaseExtension(path); // a name like ".log" has none
     static constexpr std::array<std::wstring_view, 4> maskedExtensions{L".txt", L".log", L".ipclog", L".miplog"};
     for (const std::wstring_view masked : maskedExtensions)
         if (extension == masked)

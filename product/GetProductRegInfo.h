@@ -29,7 +29,7 @@ public:
     int GetInstallerPlatform() override;
     int SetRootKey(int currentUser) override;
     ErrorCode GetRegStringValue(const std::wstring& key, const std::wstring& valueName, std::wstring& data) override;
-    // True when the value could NOT be read.
+    // True when the value could NOT be read (the interface's meaning; callers rely on it).
     bool GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data) override;
     ErrorCode GetProductInfo(ProductInfo& info) override;
     ErrorCode GetLogSwitchStates(bool* debugMode, bool* aipLog, bool* signLog, bool* creatorLog) override;
@@ -78,6 +78,7 @@ protected:
 
     std::wstring editorName = L"Kelvo PDF Editor";
     std::wstring readerName = L"Kelvo PDF Reader";
+    // -1 not recorded, 0 was on, 1 was off: odd but kept, the closing message is built from them.
     int readerDebugWasOff = -1;
     int editorDebugWasOff = -1;
     int signLogWasOff = -1;

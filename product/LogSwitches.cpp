@@ -87,6 +87,7 @@ ErrorCode GetProductRegInfo::SetSignLog(bool on)
 {
     // Perpetual and unknown editions have the signing plug-in's switch only up to major 13; the
     // comparison is textual, so "9" and "130" count as later than "13".
+    // Kept textual on purpose: which installations get the switch is what support engineers expect.
     if (!productInfo.subscription) {
         const std::size_t dot = productInfo.version.find(L'.');
         if (dot == std::wstring::npos)

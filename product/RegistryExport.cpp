@@ -1,31 +1,31 @@
 #include "product/GetProductRegInfo.h"
 
 #include "core/FileSystem.h"
+#include "core/PathText.h"
+#include "core/SystemErrorText.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "core/UniqueHandle.h"
 
-#include <memory>
-#include <string_view>
-
 namespace {
 
 constexpr DWORD ExportTimeoutMs = 10000;
-// After a time-out, how long to wait for the killed processes to be gone.
-constexpr DWORD TerminationWaitMs = 5000;
+// After a time-out, how long in all to wait for the ended processes to be gone (so that the file
+// is free again); the export never blocks much longer than its ten seconds.
+constexpr ULONGLONG TerminationGraceMs = 1000;
 
 // Text that would change the command when put between the quotes of
-//   cmd.exe /C ""SYSTEM\reg.exe" export "KEY" "FILE" /y"
+//   cmd.exe /D /V:OFF /C ""SYSTEM\reg.exe" export "KEY" "FILE" /y"
 //   '"'  ends the quoted argument;
 //   '%'  is expanded by the command interpreter even inside quotes;
-//   '!'  is expanded inside quotes too when delayed expansion is on (a per-user setting);
 //   control characters: a line feed ends the command, a carriage return is dropped;
 //   a trailing '\' escapes the closing quote for reg.exe's argument parser, so the next text
 //        lands outside any quotes and can add arguments.
+// '!' is safe: /V:OFF keeps delayed expansion off whatever the registry says.
 bool ChangesCommand(const std::wstring& text)
 {
     for (const wchar_t c : text) {
-        if (c == L'"' || c == L'%' || c == L'!' || c < L' ')
+        if (c == L'"' || c == L'%' || c < L' ')
             return true;
     }
     return !text.empty() && text.back() == L'\\';
@@ -51,22 +51,30 @@ UniqueKernelHandle MakeKillOnCloseJob()
     return job;
 }
 
-// Ends the command and everything it started; waits (bounded) until they are gone.
+DWORD RemainingMs(ULONGLONG deadline)
+{
+    const ULONGLONG now = GetTickCount64();
+    return now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+}
+
+// Ends the command and everything it started, then waits a short grace, in all, to see them
+// gone; termination is asynchronous, and what is still going after the grace is left to end.
 void EndProcessTree(HANDLE job, HANDLE process)
 {
+    const ULONGLONG deadline = GetTickCount64() + TerminationGraceMs;
     if (job == nullptr) {
         TerminateProcess(process, 1);
-        WaitForSingleObject(process, TerminationWaitMs);
+        WaitForSingleObject(process, RemainingMs(deadline));
         return;
     }
     TerminateJobObject(job, 1);
-    WaitForSingleObject(process, TerminationWaitMs);
-    for (DWORD waited = 0; waited < TerminationWaitMs; waited += 20) {
+    WaitForSingleObject(process, RemainingMs(deadline));
+    for (;;) {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
         if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr) ||
-            accounting.ActiveProcesses == 0)
+            accounting.ActiveProcesses == 0 || RemainingMs(deadline) == 0)
             return;
-        Sleep(20);
+        Sleep(10);
     }
 }
 
@@ -74,7 +82,7 @@ void EndProcessTree(HANDLE job, HANDLE process)
 bool PrepareTarget(const std::wstring& filePath)
 {
     try {
-        const std::size_t separator = filePath.find_last_of(L"\\/");
+        const std::size_t separator = filePath.find_last_of(PathSeparators);
         if (separator != std::wstring::npos && separator > 0) {
             const std::wstring parent = filePath.substr(0, separator);
             if (!FileSystem::Exists(parent))
@@ -88,10 +96,6 @@ bool PrepareTarget(const std::wstring& filePath)
         return false;
     }
 }
-
-struct LocalFreer {
-    void operator()(wchar_t* buffer) const noexcept { LocalFree(buffer); }
-};
 
 } // namespace
 
@@ -111,10 +115,11 @@ ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstrin
         return GetRegistryInfoFailure;
     // The system's reg.exe by its full path: a bare "reg" would be looked for in the current
     // folder and on PATH first, where anybody could have put a reg.bat. The outer quotes keep
-    // cmd /C from stripping the first and last quote of the command.
+    // cmd /C from stripping the first and last quote of the command. /D: no AutoRun command from
+    // the registry runs first; /V:OFF: no delayed expansion of '!', whatever the registry says.
     const std::wstring system = SystemFolder();
     const std::wstring parameters =
-        L"/C \"\"" + system + L"\\reg.exe\" export \"" + key + L"\" \"" + filePath + L"\" /y\"";
+        L"/D /V:OFF /C \"\"" + system + L"\\reg.exe\" export \"" + key + L"\" \"" + filePath + L"\" /y\"";
 
     // Started suspended and put into a job before it runs, so that on a time-out reg.exe (and
     // anything else the command started) ends with the command interpreter.
@@ -156,12 +161,7 @@ ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstrin
 void GetProductRegInfo::LogShellExecuteFailure(std::uint32_t code)
 {
     const DWORD lastError = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const std::unique_ptr<wchar_t, LocalFreer> owned(buffer);
-    const std::string message = length > 0 ? WideToUtf8(std::wstring_view(buffer, length)) : std::string();
+    const std::string message = WideToUtf8(SystemErrorText(lastError)); // line end included
     LogLine(LogLevel::Error) << "ShellExecuteEx failed, error code: " << code << " last error code:" << lastError
                              << ", message: " << (message.empty() ? std::string("unknown") : message);
 }

@@ -112,6 +112,7 @@ ErrorCode GetProductRegInfo::QueryRegValue(const std::wstring& key, const std::w
 
 bool GetProductRegInfo::ProbeValue(HKEY root, const std::wstring& key, const std::wstring& valueName, REGSAM view)
 {
+    // Misspelt on purpose: support engineers search the tool logs for this exact text.
     LogLine(LogLevel::Info) << "RegistKeyExsit " << key << " " << valueName;
     bool exists = false;
     UniqueKey handle;
@@ -150,6 +151,7 @@ ErrorCode GetProductRegInfo::GetRegStringValue(const std::wstring& key, const st
     return QueryRegValue(key, valueName, 1, false, data, unused);
 }
 
+// True means failure, against the name: slot 8's meaning is part of the interface, keep it.
 bool GetProductRegInfo::GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data)
 {
     std::wstring unused;

@@ -8,6 +8,7 @@
 // The stand-in product is installed for the run and everything planted or copied is removed at
 // the end, as are the registry values the run sets.
 #include "core/FileSystem.h"
+#include "core/ShellFolders.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "logs/LogFileManager.h"
@@ -34,14 +35,6 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-        throw std::runtime_error("shell folder not available");
-    return buffer;
 }
 
 // Files of one log place: count files of size bytes, spread over `subfolders` subfolders (0: all
@@ -149,7 +142,11 @@ int Run(unsigned rounds)
 {
     // The tool log lives in the output folder, as in the dialog; set before anything logs, since
     // lines written before that go to the root of the drive.
-    const std::wstring output = ShellFolder(CSIDL_DESKTOP) + L"\\KelvoExtractInfo";
+    for (const int csidl : {CSIDL_DESKTOP, CSIDL_APPDATA, CSIDL_PERSONAL}) {
+        if (ShellFolderPath(csidl).empty())
+            throw std::runtime_error("shell folder not available");
+    }
+    const std::wstring output = ShellFolderPath(CSIDL_DESKTOP) + L"\\KelvoExtractInfo";
     ToolLog::instance().configure(output);
     ToolLog::instance().close();
 
@@ -159,9 +156,9 @@ int Run(unsigned rounds)
     if (regInfo.GetProductInfo(info) != Success)
         throw std::runtime_error("the stand-in product is not readable");
 
-    const std::wstring roamingAppData = ShellFolder(CSIDL_APPDATA);
+    const std::wstring roamingAppData = ShellFolderPath(CSIDL_APPDATA);
     const std::wstring appData = roamingAppData.substr(0, roamingAppData.find_last_of(L'\\'));
-    const std::wstring desktop = ShellFolder(CSIDL_DESKTOP);
+    const std::wstring desktop = ShellFolderPath(CSIDL_DESKTOP);
     const std::wstring local = appData + L"\\Local\\Kelvo PDF Editor";
     const std::wstring vendor = appData + L"\\Roaming\\Kelvo Software";
     const std::wstring roaming = vendor + L"\\Evergreen\\Kelvo PDF Editor";
@@ -169,11 +166,11 @@ int Run(unsigned rounds)
     const std::wstring programData = L"C:\\ProgramData\\Kelvo Software";
     const std::wstring service = programData + L"\\Kelvo PDF Editor\\Kelvo Service\\Log";
     const std::wstring msipc = appData + L"\\Local\\Microsoft\\MSIPC";
-    const std::wstring flowbench = ShellFolder(CSIDL_PERSONAL) + L"\\Flowbench Logs";
-    const std::wstring xcopyOutput = ShellFolder(CSIDL_PERSONAL) + L"\\xcopy of the log places";
+    const std::wstring flowbench = ShellFolderPath(CSIDL_PERSONAL) + L"\\Flowbench Logs";
+    const std::wstring xcopyOutput = ShellFolderPath(CSIDL_PERSONAL) + L"\\xcopy of the log places";
     const std::wstring versionKey = regInfo.GetVersionKeyPath() + L"\\plugins\\Flowbench";
     const std::wstring placesToWipe[] = {local, vendor, msipc, programData, output, xcopyOutput, flowbench,
-                                         temp + L"\\KelPrint", ShellFolder(CSIDL_PERSONAL) + L"\\empty log place"};
+                                         temp + L"\\KelPrint", ShellFolderPath(CSIDL_PERSONAL) + L"\\empty log place"};
     const auto wipe = [&] {
         ToolLog::instance().close();
         for (const std::wstring& place : placesToWipe)
@@ -248,7 +245,7 @@ int Run(unsigned rounds)
     double bestCollect = 1e300;
     double bestXcopy = 1e300;
     double xcopyStarts = 1e300;
-    const std::wstring emptySource = ShellFolder(CSIDL_PERSONAL) + L"\\empty log place";
+    const std::wstring emptySource = ShellFolderPath(CSIDL_PERSONAL) + L"\\empty log place";
     FileSystem::MakeDirectories(emptySource);
     const std::vector<CopyJob> emptyJobs(jobs.size(), CopyJob{emptySource, true});
     for (unsigned round = 1; round <= rounds; ++round) {

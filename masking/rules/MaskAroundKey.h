@@ -1,6 +1,6 @@
 #pragma once
+#include "core/ReplaceAll.h"
 #include "masking/rules/MaskRule.h"
-#include "masking/rules/ReplaceAll.h"
 
 #include <cstdint>
 #include <string>

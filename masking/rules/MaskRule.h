@@ -44,6 +44,14 @@ inline constexpr std::array<MaskRule, 27> MaskRules{{
     {"<UID>", false, true, 10, "", '<'},
 }};
 
+// Length of the longest key in MaskRules.
+inline constexpr std::size_t LongestMaskKey = [] {
+    std::size_t longest = 0;
+    for (const MaskRule& rule : MaskRules)
+        longest = rule.key.size() > longest ? rule.key.size() : longest;
+    return longest;
+}();
+
 // What the user name becomes wherever it occurs, and what every masked character becomes.
 inline constexpr std::string_view UserNameReplacement = "***";
 inline constexpr char MaskCharacter = '*';

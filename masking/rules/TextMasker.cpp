@@ -16,6 +16,7 @@ namespace {
 // Every key contains one of these; the first of them in a key is where it is looked for. They
 // are rare in ordinary log text, unlike the letters most keys begin with.
 constexpr std::array<char, 5> AnchorCharacters{'=', '"', '<', '@', 'U'};
+static_assert(AnchorCharacters.size() == TextMasker<char>::AnchorClasses, "one anchor list per anchor character");
 
 constexpr std::size_t BlockSize = 16; // characters compared at once
 
@@ -135,8 +136,6 @@ TextMasker<CharT>::TextMasker(View userName, std::size_t roundSize)
     for (std::size_t r = 0; r < MaskRules.size(); ++r) {
         const MaskRule& source = MaskRules[r];
         CompiledRule& rule = rules_[r];
-        if (source.key.size() > rule.key.size())
-            throw std::logic_error("mask rule key too long");
         rule.keyLength = source.key.size();
         std::copy(source.key.begin(), source.key.end(), rule.key.begin());
         rule.anchorClass = AnchorCharacters.size();

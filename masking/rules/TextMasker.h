@@ -1,4 +1,6 @@
 #pragma once
+#include "masking/rules/MaskRule.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,8 @@ public:
 
     // Characters masked per round; a round's data stays in the processor's cache.
     static constexpr std::size_t DefaultRoundSize = 64 * 1024;
+    // Anchor characters that keys are found by (their list is in TextMasker.cpp, checked against this).
+    static constexpr std::size_t AnchorClasses = 5;
 
     explicit TextMasker(View userName, std::size_t roundSize = DefaultRoundSize);
 
@@ -37,7 +41,7 @@ public:
 private:
     struct CompiledRule {
         std::size_t keyLength;
-        std::array<CharT, 16> key;
+        std::array<CharT, LongestMaskKey> key;
         std::size_t anchorClass;  // which anchor list finds the key
         std::size_t anchorOffset; // where the anchor stands in the key
         bool maskBefore;
@@ -61,9 +65,9 @@ private:
     String window_;                // text with the user name replaced, from offset base_ on
     std::uint64_t base_ = 0;       // offset of window_[0] in that text
     std::size_t unscanned_ = 0;    // window characters added since the last round
-    std::array<CompiledRule, 27> rules_;
-    std::array<std::uint64_t, 27> searchFrom_; // where each rule's next search starts
-    std::array<std::vector<std::uint32_t>, 5> anchors_; // window indexes, one list per anchor character
+    std::array<CompiledRule, MaskRules.size()> rules_;
+    std::array<std::uint64_t, MaskRules.size()> searchFrom_; // where each rule's next search starts
+    std::array<std::vector<std::uint32_t>, AnchorClasses> anchors_; // window indexes, one list per anchor character
 };
 
 extern template class TextMasker<char>;

@@ -1,5 +1,7 @@
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
 
@@ -49,7 +51,7 @@ TEST(FileSystem, StatusOfEachKind)
         {L"", Type::NotFound},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+        SCOPED_TRACE(WideToUtf8(c.path));
         EXPECT_EQ(FileSystem::StatusOf(c.path), c.type);
     }
 }
@@ -73,8 +75,26 @@ TEST(FileSystem, CopyReplacesAnExistingTarget)
     TempFolder folder;
     WriteTestFile(folder / L"new.log", "new content");
     WriteTestFile(folder / L"old.log", "older and longer content");
-    EXPECT_TRUE(FileSystem::CopyFileReplacing(folder / L"new.log", folder / L"old.log"));
+    FileSystem::CopyFileReplacing(folder / L"new.log", folder / L"old.log");
     EXPECT_EQ(FileSystem::ReadWholeFile(folder / L"old.log"), "new content");
+}
+
+TEST(FileSystem, MakeEmptyFileCreatesOrEmptiesInPlace)
+{
+    TempFolder folder;
+    FileSystem::MakeEmptyFile(folder / L"new.lib");
+    EXPECT_EQ(FileSystem::ReadWholeFile(folder / L"new.lib"), "");
+
+    WriteTestFile(folder / L"old.lib", "old content");
+    const FileSystem::FileId before = FileSystem::IdentityOf(folder / L"old.lib");
+    FileSystem::MakeEmptyFile(folder / L"old.lib");
+    EXPECT_EQ(FileSystem::ReadWholeFile(folder / L"old.lib"), "");
+    EXPECT_TRUE(before == FileSystem::IdentityOf(folder / L"old.lib")) << "the same file, not a replacement";
+
+    WriteTestFile(folder / L"old.lib", "old content");
+    const HeldFile readersOnly(folder / L"old.lib", L"read");
+    EXPECT_THROW(FileSystem::MakeEmptyFile(folder / L"old.lib"), FileSystem::Error);
+    EXPECT_EQ(FileSystem::ReadWholeFile(folder / L"old.lib"), "old content");
 }
 
 TEST(FileSystem, ErrorsNameOperationMessageAndPaths)

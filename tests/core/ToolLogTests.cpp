@@ -2,6 +2,7 @@
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolLogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,7 @@ protected:
         ToolLog::instance().close();
         ToolLog::instance().configure(L"");
     }
-    std::string Content()
-    {
-        const std::wstring path = ToolLog::instance().currentFilePath();
-        return FileSystem::Exists(path) ? FileSystem::ReadWholeFile(path) : std::string();
-    }
+    static std::string Content() { return ToolLogReader::FileText(); }
 
     TempFolder folder;
 };

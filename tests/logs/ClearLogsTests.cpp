@@ -2,18 +2,27 @@
 
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
-
-#include <algorithm>
+#include "tests/support/ToolLogReader.h"
 
 namespace {
 
-class ClearLogs : public LogPlaces {
+using ClearLogs = LogPlaces;
+
+// A case about one row's place that needs no installation: without a product, the editor's name
+// is all the table needs for the rows below the user's AppData folder.
+class ClearOneRow : public ::testing::Test {
 protected:
-    static bool Contains(const std::vector<std::string>& lines, const std::string& text)
+    void SetUp() override
     {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        regInfo_.SetProductType(ProductTypeEditor);
+        FileSystem::RemoveTree(localProduct);
     }
+    void TearDown() override { FileSystem::RemoveTree(localProduct); }
+
+    PrivateToolLog log_; // first: the others log from their constructors
+    GetProductRegInfo regInfo_;
+    LogFileManager manager{&regInfo_};
+    const std::wstring localProduct = AppDataRoot() + L"\\Local\\Kelvo PDF Editor";
 };
 
 TEST_F(ClearLogs, AfterCollectionOnlyWhatTheRowsOwnIsDeleted)
@@ -37,22 +46,23 @@ TEST_F(ClearLogs, AfterCollectionOnlyWhatTheRowsOwnIsDeleted)
     EXPECT_EQ(expected.files, ReadTree(output).files);
 
     const std::vector<std::string> lines = NewToolLogLines();
-    EXPECT_TRUE(Contains(lines, "[INFO] delete folder: " + WideToUtf8(localProduct + L"\\glog")));
-    EXPECT_TRUE(Contains(lines, "[INFO] delete file: " + WideToUtf8(desktop + L"\\Tagwise.Log")));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete folder: " + WideToUtf8(localProduct + L"\\glog") + "\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete file: " + WideToUtf8(desktop + L"\\Tagwise.Log") + "\n", 1));
     std::string quoted = WideToUtf8(localProduct + L"\\editor.log");
     for (std::size_t at = quoted.find('\\'); at != std::string::npos; at = quoted.find('\\', at + 2))
         quoted.insert(at, "\\");
-    EXPECT_TRUE(Contains(lines, "[INFO] delete file: \"" + quoted + "\""));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete file: \"" + quoted + "\"\n", 1));
 
     EXPECT_EQ(Success, manager->ClearLogs()) << "second clean-up";
-    EXPECT_FALSE(Contains(NewToolLogLines(), "delete ")) << "a second clean-up finds nothing";
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(), "delete ", 0)) << "a second clean-up finds nothing";
 }
 
-TEST_F(ClearLogs, WholeFolderRowThatIsAFileFailsAndKeepsIt)
+TEST_F(ClearOneRow, WholeFolderRowThatIsAFileFailsAndKeepsIt)
 {
     WriteTestFile(localProduct + L"\\glog", "a file, not a folder");
-    EXPECT_EQ(FileSystemError, manager->ClearLogs());
+    EXPECT_EQ(FileSystemError, manager.ClearLogs());
     EXPECT_TRUE(FileSystem::IsRegularFile(localProduct + L"\\glog"));
+    EXPECT_TRUE(LinesContaining(log_.NewLines(), "[INFO] delete folder: " + WideToUtf8(localProduct + L"\\glog") + "\n", 1));
 }
 
 TEST_F(ClearLogs, SaveFolderInsideAWholeFolderRowIsNotCleared)

@@ -1,30 +1,16 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
-
-#include <algorithm>
+#include "tests/support/ToolLogReader.h"
 
 namespace {
 
 class CollectLogs : public LogPlaces {
 protected:
-    bool Logged(const std::vector<std::string>& lines, const std::string& levelAndText) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.size() >= levelAndText.size() &&
-                   line.compare(line.size() - levelAndText.size(), levelAndText.size(), levelAndText) == 0 &&
-                   line.find("] [") != std::string::npos;
-        });
-    }
-    std::string HiddenUtf8(const std::wstring& path) const
-    {
-        std::string text = WideToUtf8(path);
-        const std::string name = WideToUtf8(user);
-        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 3))
-            text.replace(at, name.size(), "***");
-        return text;
-    }
+    // A path as the tool log shows it: UTF-8, the user's name hidden.
+    std::string HiddenUtf8(const std::wstring& path) const { return ReplaceAll(WideToUtf8(path), WideToUtf8(user), "***"); }
 };
 
 TEST_F(CollectLogs, EveryRowLandsInItsPlaceOfTheOutputFolder)
@@ -45,14 +31,16 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
     ASSERT_EQ(Success, manager->CollectLogs());
     const std::vector<std::string> lines = NewToolLogLines();
 
-    EXPECT_TRUE(Logged(lines, "[INFO] collecting log: " + HiddenUtf8(localProduct) + " [AppdataLocal]"));
-    EXPECT_TRUE(Logged(lines, "[INFO] collecting log: " + HiddenUtf8(localProduct + L"\\glog")));
+    EXPECT_TRUE(LinesContaining(lines, "] [INFO] collecting log: " + HiddenUtf8(localProduct) + " [AppdataLocal]\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "] [INFO] collecting log: " + HiddenUtf8(localProduct + L"\\glog") + "\n", 1));
     // Spelled as the log source table builds it.
     const std::wstring userFile = appData + L"/Roaming/Kelvo Software/Evergreen/Kelvo PDF Editor\\Log\\" + user + L".log";
-    EXPECT_TRUE(Logged(lines, "[INFO] copy file:" + HiddenUtf8(userFile) + " to " +
-                                  HiddenUtf8(output + L"\\AppdataRoaming\\" + user + L".log")));
-    EXPECT_TRUE(Logged(lines, "[WARNING] copy " + HiddenUtf8(desktop + L"\\Tagwise.Log") + " to " +
-                                  HiddenUtf8(output + L"\\AIP/Tagwise.Log")));
+    EXPECT_TRUE(LinesContaining(lines, "] [INFO] copy file:" + HiddenUtf8(userFile) + " to " +
+                                           HiddenUtf8(output + L"\\AppdataRoaming\\" + user + L".log") + "\n",
+                                1));
+    EXPECT_TRUE(LinesContaining(lines, "] [WARNING] copy " + HiddenUtf8(desktop + L"\\Tagwise.Log") + " to " +
+                                           HiddenUtf8(output + L"\\AIP/Tagwise.Log") + "\n",
+                                1));
     EXPECT_NE(std::string::npos, HiddenUtf8(userFile).find("***" + std::string(".log")));
     for (const std::string& line : lines) {
         if (line.find("collecting log: ") != std::string::npos || line.find("copy ") != std::string::npos ||
@@ -64,7 +52,8 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
     // A logon name that could not be read hides nothing.
     manager->userName.clear();
     ASSERT_EQ(Success, manager->CollectLogs());
-    EXPECT_TRUE(Logged(NewToolLogLines(), "[INFO] collecting log: " + WideToUtf8(localProduct) + " [AppdataLocal]"));
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(),
+                                "] [INFO] collecting log: " + WideToUtf8(localProduct) + " [AppdataLocal]\n", 1));
 }
 
 TEST_F(CollectLogs, SecondCollectionOverwritesAndKeepsOlderFiles)
@@ -87,10 +76,7 @@ TEST_F(CollectLogs, MissingSaveFolderParentEndsTheRun)
     manager->SetSavePath(output + L"\\not made\\out");
     EXPECT_EQ(CopyFileFailure, manager->CollectLogs());
     EXPECT_FALSE(FileSystem::Exists(output));
-    bool logged = false;
-    for (const std::string& line : NewToolLogLines())
-        logged = logged || line.find("[ERROR] file sys err: ") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[ERROR] file sys err: ", 1));
 }
 
 TEST_F(CollectLogs, SingleFileThatCannotBeCopiedEndsTheRun)
@@ -106,18 +92,12 @@ TEST_F(CollectLogs, SingleFileThatCannotBeCopiedEndsTheRun)
     for (const wchar_t* later : {L"Quillmark.Log", L"KelPrint\\print.log", L"Dump\\CRASH.DMP", L"Flowbench\\flow.log"})
         EXPECT_EQ(0u, tree.files.count(later)) << "row after the failure: " << testing::PrintToString(later);
 
-    std::vector<std::string> errors;
-    bool laterRowStarted = false;
-    for (const std::string& line : NewToolLogLines()) {
-        if (line.find("[ERROR]") != std::string::npos)
-            errors.push_back(line);
-        laterRowStarted = laterRowStarted || line.find("install_steps.log") != std::string::npos;
-    }
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_NE(std::string::npos, errors[0].find("[ERROR] file sys err: "));
-    EXPECT_NE(std::string::npos, errors[0].find("***")) << errors[0];
-    EXPECT_EQ(std::string::npos, errors[0].find(WideToUtf8(user))) << errors[0];
-    EXPECT_FALSE(laterRowStarted);
+    const std::vector<std::string> lines = NewToolLogLines();
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR]", 1));
+    // The error names the file with the user's name hidden.
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] file sys err: cannot copy file: ", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[" + HiddenUtf8(temp + L"\\log.txt") + "]", 1));
+    EXPECT_TRUE(LinesContaining(lines, "install_steps.log", 0)) << "the rows after it are not started";
 }
 
 TEST_F(CollectLogs, FilteredRowsWithoutAMatchingFileMakeNoSubFolder)

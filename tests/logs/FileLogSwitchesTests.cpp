@@ -1,7 +1,8 @@
 #include "tests/logs/LogPlaces.h"
-#include "tests/support/HeldFile.h"
 
 #include "core/FileSystem.h"
+#include "tests/support/HeldFile.h"
+#include "tests/support/ToolLogReader.h"
 
 namespace {
 
@@ -104,10 +105,20 @@ TEST_F(FileLogSwitches, MarkerThatCannotBeMadeIsInsufficientPrivileges)
     WriteTestFile(serviceLog, "not a folder");
     EXPECT_EQ(InsufficientPrivileges, manager->SetUpdateLog(true));
 
-    bool errorLogged = false;
-    for (const std::string& line : NewToolLogLines())
-        errorLogged = errorLogged || line.find("[ERROR] file sys err: ") != std::string::npos;
-    EXPECT_TRUE(errorLogged);
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[ERROR] file sys err: "));
+}
+
+// The update service may hold its marker open, sharing reading and writing but not deletion:
+// switching on still works, the marker being emptied in place rather than replaced.
+TEST_F(FileLogSwitches, UpdateMarkerHeldOpenByTheServiceCanBeSwitchedOn)
+{
+    WriteTestFile(TraceMarker(), "written by the service");
+    const HeldFile held(TraceMarker(), L"readwrite");
+    NewToolLogLines();
+    EXPECT_EQ(Success, manager->SetUpdateLog(true));
+    EXPECT_EQ("", ReadFileText(TraceMarker()));
+    EXPECT_TRUE(manager->IsUpdateLogOn());
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(), " err: ", 0));
 }
 
 TEST_F(FileLogSwitches, MarkerHeldByTheServiceFailsSwitchingOffAndEndsTheClose)
@@ -121,8 +132,7 @@ TEST_F(FileLogSwitches, MarkerHeldByTheServiceFailsSwitchingOffAndEndsTheClose)
         EXPECT_EQ(FileSystemError, manager->CloseFileLogSwitches());
         EXPECT_TRUE(FileSystem::Exists(TraceMarker()));
         EXPECT_TRUE(FileSystem::IsDirectory(PreviewMarker())) << "the close ends before the preview marker";
-        const std::vector<std::string> lines = NewToolLogLines();
-        EXPECT_EQ(2u, CountContaining(lines, "[ERROR] file sys err: "));
+        EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[ERROR] file sys err: ", 2));
     }
     EXPECT_EQ(Success, manager->CloseFileLogSwitches());
     EXPECT_FALSE(FileSystem::Exists(TraceMarker()));

@@ -1,26 +1,10 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
-#include "core/TextConversion.h"
-#include "core/UniqueHandle.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
 
 namespace {
-
-void RemoveUnixLink(const std::wstring& link)
-{
-    std::wstring command = L"cmd.exe /c start /wait /unix /bin/rm -f \"" + Utf8ToWide(UnixPathOf(FileSystem::LongPath(link).substr(4))) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-        return;
-    const UniqueKernelHandle processHandle(process.hProcess);
-    const UniqueKernelHandle threadHandle(process.hThread);
-    WaitForSingleObject(processHandle.get(), 30000);
-}
 
 // Links made with ln -s in the prefix: Windows sees them as reparse points.
 class LinksInLogPlaces : public LogPlaces {
@@ -35,9 +19,9 @@ protected:
     }
     void TearDown() override
     {
-        // Wine can only remove a link to a non-empty folder from the Unix side.
+        // Wine can only remove a link to a non-empty folder from the Unix side (rm never follows it).
         for (const std::wstring& link : links_)
-            RemoveUnixLink(link);
+            RemoveUnixTree(link);
         outside.reset();
         LogPlaces::TearDown();
     }

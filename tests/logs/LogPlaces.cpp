@@ -1,9 +1,12 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/PathText.h"
+#include "core/ShellFolders.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestRegistry.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -11,19 +14,6 @@
 namespace {
 
 const wchar_t kVendorKey[] = L"SOFTWARE\\Kelvo Software";
-
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-        throw std::runtime_error("shell folder not available");
-    return buffer;
-}
-
-std::wstring Parent(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L"\\/"));
-}
 
 const wchar_t* EditionFolder(StandInVariant variant)
 {
@@ -34,12 +24,6 @@ const wchar_t* EditionFolder(StandInVariant variant)
     case StandInVariant::Editor32Perpetual: return L"Perpetual\\";
     default: return L"";
     }
-}
-
-bool KeyExists(const wchar_t* key)
-{
-    UniqueKey handle;
-    return RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, handle.put()) == ERROR_SUCCESS;
 }
 
 void RemoveQuietly(const std::wstring& path)
@@ -81,26 +65,26 @@ std::string ReadFileText(const std::wstring& path)
 void LogPlaces::SetUp()
 {
     // Before anything logs: lines written before the log has a folder go to the drive's root.
-    toolLogFolder_ = std::make_unique<TempFolder>();
-    ToolLog::instance().configure(toolLogFolder_->path());
-    ToolLog::instance().close();
+    toolLog_ = std::make_unique<PrivateToolLog>();
 
     product = std::make_unique<StandInProduct>(variant_);
     regInfo = std::make_unique<GetProductRegInfo>();
     ProductInfo info;
     ASSERT_EQ(Success, regInfo->GetProductInfo(info));
 
-    appData = Parent(ShellFolder(CSIDL_APPDATA));
+    appData = ParentPath(ShellFolderPath(CSIDL_APPDATA));
     localProduct = appData + L"\\Local\\Kelvo PDF Editor";
     roamingVendor = appData + L"\\Roaming\\Kelvo Software";
     roamingProduct = roamingVendor + L"\\" + EditionFolder(variant_) + L"Kelvo PDF Editor";
     temp = appData + L"\\Local\\Temp";
-    desktop = ShellFolder(CSIDL_DESKTOP);
+    desktop = ShellFolderPath(CSIDL_DESKTOP);
     serviceLog = L"C:\\ProgramData\\Kelvo Software\\Kelvo PDF Editor\\Kelvo Service\\Log";
     install = product->installPath();
-    flowbench = ShellFolder(CSIDL_PERSONAL) + L"\\Flowbench\\Logs";
+    flowbench = ShellFolderPath(CSIDL_PERSONAL) + L"\\Flowbench\\Logs";
     output = desktop + L"\\KelvoExtractInfo";
-    vendorKeyExisted_ = KeyExists(kVendorKey);
+    // Every place below is wiped: never below a folder the shell could not name.
+    ASSERT_FALSE(appData.empty() || desktop.empty() || ShellFolderPath(CSIDL_PERSONAL).empty());
+    vendorKeyExisted_ = RegKeyExists(HKEY_CURRENT_USER, 0, kVendorKey);
     WipePlaces();
 
     manager = std::make_unique<LogFileManager>(regInfo.get());
@@ -120,15 +104,14 @@ void LogPlaces::TearDown()
         RegDeleteTreeW(HKEY_CURRENT_USER, (regInfo->GetVersionKeyPath() + L"\\plugins\\Flowbench").c_str());
     regInfo.reset();
     product.reset();
-    ToolLog::instance().close();
-    toolLogFolder_.reset();
+    toolLog_.reset();
 }
 
 void LogPlaces::WipePlaces()
 {
     for (const std::wstring& place :
          {localProduct, roamingVendor, appData + L"\\Local\\Microsoft\\MSIPC", std::wstring(L"C:\\ProgramData\\Kelvo Software"),
-          output, Parent(flowbench), desktop + L"\\Tagwise.Log", desktop + L"\\Quillmark.Log", desktop + L"\\Glancer.log",
+          output, ParentPath(flowbench), desktop + L"\\Tagwise.Log", desktop + L"\\Quillmark.Log", desktop + L"\\Glancer.log",
           temp + L"\\log.txt", temp + L"\\install_steps.log", temp + L"\\KelPrint", temp + L"\\Kelvo_PDF_Editor_123.log",
           temp + L"\\Kelvo_PDF_Editor_123.txt", temp + L"\\other.log"})
         RemoveQuietly(place);

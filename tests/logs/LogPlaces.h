@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -52,14 +51,7 @@ protected:
     Tree ExpectedOutput() const;
 
     // Lines of the tool log written since the last call.
-    std::vector<std::string> NewToolLogLines() { return toolLog_.NewLines(); }
-    // How many of lines hold text.
-    static std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& text)
-    {
-        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
+    std::vector<std::string> NewToolLogLines() { return toolLog_->NewLines(); }
 
     std::unique_ptr<StandInProduct> product;
     std::unique_ptr<GetProductRegInfo> regInfo;
@@ -85,8 +77,7 @@ protected:
 
 private:
     StandInVariant variant_;
-    std::unique_ptr<TempFolder> toolLogFolder_;
-    ToolLogReader toolLog_;
+    std::unique_ptr<PrivateToolLog> toolLog_;
     bool vendorKeyExisted_ = false;
 };
 

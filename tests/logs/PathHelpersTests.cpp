@@ -33,20 +33,6 @@ TEST(HasExtension, ComparesTheLastExtensionIgnoringAsciiCase)
     }
 }
 
-TEST(LastPathComponent, TakesTheTextAfterTheLastSeparator)
-{
-    const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"C:\\Users\\u\\Desktop\\Tagwise.Log", L"Tagwise.Log"},
-        {L"C:\\Users\\u\\AppData/Roaming/Kelvo Software/AIP", L"AIP"},
-        {L"C:\\glog\\\\//", L"glog"},
-        {L"Kelvo_PDF_Editor_", L"Kelvo_PDF_Editor_"},
-        {L"", L""},
-        {L"\\\\", L""},
-    };
-    for (const auto& [path, expected] : cases)
-        EXPECT_EQ(expected, LastPathComponent(path)) << "for " << testing::PrintToString(path);
-}
-
 TEST(SplitNamePart, KeepsTheFolderWithItsSeparator)
 {
     const NamePartPath split = SplitNamePart(L"C:\\u\\AppData\\Local\\Temp\\Kelvo_PDF_Editor_");

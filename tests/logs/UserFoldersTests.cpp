@@ -1,5 +1,7 @@
 #include "logs/LogFileManager.h"
 
+#include "core/ShellFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,14 +10,6 @@
 #include <optional>
 
 namespace {
-
-std::wstring ShellFolder(int csidl)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)))
-        return std::wstring();
-    return buffer;
-}
 
 // Points an environment variable of this process elsewhere for one test.
 class RedirectedVariable {
@@ -39,8 +33,8 @@ private:
 
 TEST(UserFolders, AreDerivedFromTheRoamingAndDesktopFoldersOnly)
 {
-    const std::wstring roaming = ShellFolder(CSIDL_APPDATA);
-    const std::wstring desktop = ShellFolder(CSIDL_DESKTOP);
+    const std::wstring roaming = ShellFolderPath(CSIDL_APPDATA);
+    const std::wstring desktop = ShellFolderPath(CSIDL_DESKTOP);
     ASSERT_FALSE(roaming.empty());
     ASSERT_FALSE(desktop.empty());
 

@@ -1,6 +1,6 @@
 // One file masked in place: encodings, sizes and what is kept byte for byte.
+#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
-#include "masking/rules/ReplaceAll.h"
 #include "masking/rules/TextMasker.h"
 #include "tests/masking/MaskingTestText.h"
 #include "tests/masking/MaskingFixture.h"
@@ -59,18 +59,18 @@ TEST_F(MaskFile, OddUtf16IsLoggedWithTheUserNameHidden)
     Write(L"kelvoTester\\odd.log", Utf16Bytes("abcdef") + "x");
     EXPECT_EQ(manager_.MaskFile(Path(L"kelvoTester\\odd.log"), Path(L"kelvoTester\\odd.log")), FileFormatError);
     const std::vector<std::string> lines = NewToolLogLines();
-    ASSERT_EQ(lines.size(), 1u);
     const std::string expectedPath = WideToUtf8(ReplaceAll(Path(L"kelvoTester\\odd.log"), UserName, L"***"));
-    EXPECT_NE(lines[0].find("[ERROR] file broken " + expectedPath + "error"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
+    EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] file broken " + expectedPath + "error\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "kelvoTester", 0));
 }
 
 TEST_F(MaskFile, MissingSourceIsAnOpenFailure)
 {
     EXPECT_EQ(manager_.MaskFile(Path(L"none.log"), Path(L"none.log")), OpenFileFailure);
     const std::vector<std::string> lines = NewToolLogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("[ERROR] open " + WideToUtf8(Path(L"none.log")) + "error"), std::string::npos) << lines[0];
+    EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] open " + WideToUtf8(Path(L"none.log")) + "error\n", 1));
 }
 
 TEST_F(MaskFile, SourceAndTargetMayDiffer)

@@ -1,6 +1,6 @@
 // The walk over a folder: which files, in which order, where it stops, and that it ends.
+#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
-#include "masking/rules/ReplaceAll.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/masking/MaskingTestText.h"
 #include "tests/support/UnixLink.h"
@@ -48,13 +48,13 @@ TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
     for (const wchar_t* name : {L"notes.log.1", L"data.json", L".log", L"sub\\Advance.reg"})
         EXPECT_EQ(Read(name), Plain) << WideToUtf8(name);
     EXPECT_EQ(Read(L"small.log"), "ip=123");
-    EXPECT_TRUE(NewToolLogLines().empty()) << "a successful run writes no line";
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(), "", 0)) << "a successful run writes no line";
 }
 
 TEST_F(MaskFolder, MissingEmptyAndTextlessFolders)
 {
     EXPECT_EQ(manager_.MaskFolder(Path(L"missing")), DirectoryNotExist);
-    EXPECT_TRUE(NewToolLogLines().empty());
+    EXPECT_TRUE(LinesContaining(NewToolLogLines(), "", 0));
     FileSystem::MakeDirectory(Path(L"empty"));
     EXPECT_EQ(manager_.MaskFolder(Path(L"empty")), Success);
     Write(L"other\\x.reg", Plain);
@@ -70,10 +70,10 @@ TEST_F(MaskFolder, UnlistableFolderIsAFileSystemError)
     EXPECT_EQ(manager_.MaskFolder(Path(L"kelvoTester.txt")), FileSystemError);
     EXPECT_EQ(Read(L"kelvoTester.txt"), Plain);
     const std::vector<std::string> lines = NewToolLogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("[ERROR] file sys err: "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("***.txt"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
+    EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] file sys err: ", 1));
+    EXPECT_TRUE(LinesContaining(lines, "***.txt", 1));
+    EXPECT_TRUE(LinesContaining(lines, "kelvoTester", 0));
 }
 
 // Files before subfolders, in listing order; the first failure ends the whole walk and its code
@@ -106,8 +106,8 @@ TEST_F(MaskFolder, StopsAtTheFirstFailureThroughEveryLevel)
     EXPECT_EQ(Read(L"s2\\w.log"), listedBefore(L"", L"s2", L"s1") ? Masked : Plain);
 
     const std::vector<std::string> lines = NewToolLogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("file broken "), std::string::npos) << lines[0];
+    EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] file broken ", 1));
 }
 
 TEST_F(MaskFolder, LoggedPathHidesTheUserName)
@@ -115,10 +115,10 @@ TEST_F(MaskFolder, LoggedPathHidesTheUserName)
     Write(L"kelvoTester\\bad.log", OddUtf16);
     EXPECT_EQ(manager_.MaskFolder(folder_.path()), FileFormatError);
     const std::vector<std::string> lines = NewToolLogLines();
-    ASSERT_EQ(lines.size(), 1u);
     const std::wstring hidden = ReplaceAll(Path(L"kelvoTester\\bad.log"), UserName, L"***");
-    EXPECT_NE(lines[0].find("[ERROR] file broken " + WideToUtf8(hidden) + "error"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].find("kelvoTester"), std::string::npos) << lines[0];
+    EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] file broken " + WideToUtf8(hidden) + "error\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "kelvoTester", 0));
 }
 
 // The tool log usually lies in the folder masked, and may still be open when the masking begins.

@@ -1,7 +1,7 @@
 // The rule engine in every character form, against a table of examples. Portable: also run
 // natively under the sanitizers.
+#include "core/ReplaceAll.h"
 #include "masking/rules/MaskAroundKey.h"
-#include "masking/rules/ReplaceAll.h"
 #include "masking/rules/TextMasker.h"
 #include "tests/masking/MaskCases.h"
 #include "tests/masking/MaskingTestText.h"

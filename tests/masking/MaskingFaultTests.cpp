@@ -1,9 +1,9 @@
 // A file that cannot be rewritten is never lost: the original stays byte for byte, nothing is
 // left beside it, and the run ends with the open (-9) or write (-12) code. Every fault here is a
 // real one: a read-only file, a file another process holds open, a folder that refuses new files.
+#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
-#include "masking/rules/ReplaceAll.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/UnixLink.h"
@@ -38,63 +38,52 @@ protected:
         EXPECT_EQ(Read(file), content);
         EXPECT_EQ(Names(in), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
         const std::vector<std::string> lines = NewToolLogLines();
-        ASSERT_EQ(lines.size(), 1u);
         const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(file), UserName, L"***"));
-        EXPECT_NE(lines[0].find("[ERROR] " + linePrefix + hiddenPath + "error"), std::string::npos) << lines[0];
+        EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
+        EXPECT_TRUE(LinesContaining(lines, "[ERROR] " + linePrefix + hiddenPath + "error\n", 1));
     }
 };
 
-TEST_F(MaskingFaults, ReadOnlyFileIsKept)
+// What keeps the file from being rewritten: a read-only attribute, or another process holding it
+// open with a sharing that refuses part of what the rewrite needs.
+TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
 {
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.what);
-        Write(L"a.log", form.content);
-        ASSERT_TRUE(SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_READONLY));
-        EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
-        SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_NORMAL);
-        ExpectUntouched(form.content, form.openLine);
-    }
-}
-
-TEST_F(MaskingFaults, FileHeldWithoutSharingIsKept)
-{
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.what);
-        Write(L"a.log", form.content);
-        {
-            HeldFile holder(Path(L"a.log"), L"none");
-            EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
+    enum class Arranged { ReadOnly, HeldWithoutSharing, HeldSharingReading, HeldSharingReadingAndWriting };
+    struct Case {
+        const char* what;
+        Arranged arranged;
+        ErrorCode code;
+        const char* line; // the error line's literal; nullptr: the form's own open line
+    };
+    const Case cases[] = {
+        {"read-only file", Arranged::ReadOnly, OpenFileFailure, nullptr},
+        // The file cannot even be read.
+        {"held without sharing", Arranged::HeldWithoutSharing, OpenFileFailure, "open "},
+        // Readable, but writers are refused: the replacement cannot be put in place.
+        {"held, shared for reading", Arranged::HeldSharingReading, OpenFileFailure, nullptr},
+        // Writers allowed but not deletion: the masked text is written completely, but it cannot
+        // take the original's place.
+        {"held, shared for reading and writing", Arranged::HeldSharingReadingAndWriting, WriteFileFailure, "write "},
+    };
+    for (const Case& c : cases) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(c.what) + ", " + form.what);
+            Write(L"a.log", form.content);
+            ErrorCode result = Success;
+            if (c.arranged == Arranged::ReadOnly) {
+                ASSERT_TRUE(SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_READONLY));
+                result = manager_.MaskFolder(folder_.path());
+                SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+            } else {
+                const wchar_t* share = c.arranged == Arranged::HeldWithoutSharing ? L"none"
+                                       : c.arranged == Arranged::HeldSharingReading ? L"read"
+                                                                                    : L"readwrite";
+                const HeldFile holder(Path(L"a.log"), share);
+                result = manager_.MaskFolder(folder_.path());
+            }
+            EXPECT_EQ(result, c.code);
+            ExpectUntouched(form.content, c.line != nullptr ? c.line : form.openLine);
         }
-        ExpectUntouched(form.content, "open "); // the file cannot even be read
-    }
-}
-
-// Readable, but another process refuses writers: the replacement cannot be put in place.
-TEST_F(MaskingFaults, FileSharedOnlyForReadingIsKept)
-{
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.what);
-        Write(L"a.log", form.content);
-        {
-            HeldFile holder(Path(L"a.log"), L"read");
-            EXPECT_EQ(manager_.MaskFolder(folder_.path()), OpenFileFailure);
-        }
-        ExpectUntouched(form.content, form.openLine);
-    }
-}
-
-// Another process allows writers but not deletion: the masked text is written completely, but
-// it cannot take the original's place.
-TEST_F(MaskingFaults, FileThatCannotBeReplacedIsKept)
-{
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.what);
-        Write(L"a.log", form.content);
-        {
-            HeldFile holder(Path(L"a.log"), L"readwrite");
-            EXPECT_EQ(manager_.MaskFolder(folder_.path()), WriteFileFailure);
-        }
-        ExpectUntouched(form.content, "write ");
     }
 }
 

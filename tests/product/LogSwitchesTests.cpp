@@ -1,7 +1,11 @@
 // The per-user log switches of the installed stand-in editor, in the real HKEY_CURRENT_USER of the
 // test prefix. The product's per-user branch is wiped before and after each case.
 #include "tests/product/ProductTestSupport.h"
+
+#include "core/TextConversion.h"
 #include "tests/support/StandInProduct.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/ToolLogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +43,7 @@ protected:
     void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey); }
 
     static std::unique_ptr<StandInProduct> product;
-    ToolLogCapture log;
+    PrivateToolLog log;
     std::unique_ptr<InspectableRegInfo> regInfo;
 };
 std::unique_ptr<StandInProduct> LogSwitchesTest::product;
@@ -207,7 +211,7 @@ TEST_F(LogSwitchesTest, SigningPluginSwitchFollowsTheTextualVersionRule)
         {L"1", L"2024.1", Success, true},     {L"1", L"9", Success, true}, // subscriptions always written
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "version " << std::string(c.version, c.version + wcslen(c.version)));
+        SCOPED_TRACE(::testing::Message() << "version " << WideToUtf8(c.version));
         DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey);
         product->SetProductValue(L"bEvergreen", c.evergreen);
         product->SetDisplayVersion(c.version);

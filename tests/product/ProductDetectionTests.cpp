@@ -1,7 +1,11 @@
 // Detection of the stand-in editor installed by msiexec into the test prefix, and the process
 // list with stand-in editor processes.
 #include "tests/product/ProductTestSupport.h"
+
+#include "core/TextConversion.h"
 #include "tests/support/StandInProduct.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/ToolLogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +20,7 @@ class ProductDetectionTest : public ::testing::Test {
 protected:
     void SetUp() override { StandInProduct::RemoveAll(); }
     void TearDown() override { StandInProduct::RemoveAll(); }
-    ToolLogCapture log;
+    PrivateToolLog log;
 };
 
 TEST_F(ProductDetectionTest, NothingInstalled)
@@ -70,7 +74,7 @@ TEST_F(ProductDetectionTest, EachInstallationIsDescribed)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "variant " << static_cast<int>(c.variant));
         StandInProduct product(c.variant);
-        log.clear();
+        log.SkipToEnd();
         InspectableRegInfo regInfo;
         EXPECT_EQ(ProductTypeEditor, regInfo.GetProductType());
         EXPECT_EQ(c.platform, regInfo.installerPlatform);
@@ -94,9 +98,13 @@ TEST_F(ProductDetectionTest, EachInstallationIsDescribed)
         EXPECT_EQ(c.installPath, regInfo.GetInstallPath());
         EXPECT_EQ(info.version, regInfo.productInfo.version);
         EXPECT_EQ(HKEY_LOCAL_MACHINE, regInfo.rootKey);
-        EXPECT_TRUE(log.contains(std::string("[INFO] intall version:") + (c.platform == 2 ? "2024.1.0.9876" : "12.3.0.100")));
+        const std::vector<std::string> lines = log.NewLines();
+        EXPECT_TRUE(LinesContaining(lines, std::string("[INFO] intall version:") +
+                                               (c.platform == 2 ? "2024.1.0.9876\n" : "12.3.0.100\n")));
         // A 32-bit installation is read through the WOW6432Node branch explicitly.
-        EXPECT_EQ(c.platform == 1, log.contains("[INFO] newRegPath:SOFTWARE\\WOW6432Node\\Kelvo Software\\Kelvo PDF Editor"));
+        const std::size_t rewritten =
+            CountContaining(lines, "[INFO] newRegPath:SOFTWARE\\WOW6432Node\\Kelvo Software\\Kelvo PDF Editor");
+        EXPECT_EQ(c.platform == 1, rewritten > 0) << LinesContaining(lines, "[INFO] newRegPath:").message();
     }
 }
 
@@ -121,7 +129,7 @@ TEST_F(ProductDetectionTest, EditionAndVersionKeyFollowTheValues)
     };
     InspectableRegInfo regInfo;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "version " << std::string(c.version, c.version + wcslen(c.version)));
+        SCOPED_TRACE(::testing::Message() << "version " << WideToUtf8(c.version));
         product.SetProductValue(L"bEvergreen", c.evergreen);
         product.SetDisplayVersion(c.version);
         ProductInfo info;
@@ -257,8 +265,7 @@ TEST_F(ProductDetectionTest, RunningEditorsAreSummed)
     ProductInfo info;
     ASSERT_EQ(Success, regInfo.GetProductInfo(info));
     const std::wstring& usage = info.memoryUsage;
-    EXPECT_TRUE(std::regex_match(std::string(usage.begin(), usage.end()), std::regex("[0-9]+\\.[0-9]{2}MB")))
-        << std::string(usage.begin(), usage.end());
+    EXPECT_TRUE(std::regex_match(WideToUtf8(usage), std::regex("[0-9]+\\.[0-9]{2}MB"))) << WideToUtf8(usage);
     EXPECT_NEAR(expected - 10.0, std::stod(usage), 1.0);
 }
 

@@ -1,13 +1,17 @@
 // The registry export through the real cmd.exe and reg.exe of the test prefix.
 #include "tests/product/ProductTestSupport.h"
-#include "tests/support/StandInProduct.h"
 
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/StandInProduct.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/ToolLogReader.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -27,20 +31,39 @@ std::wstring ReadUtf16File(const std::wstring& path)
     return text;
 }
 
-// A registry tool that never finishes (a copy of the stand-in process) in place of the prefix's
-// own reg.exe. The test runner prefers a real program of that name to Wine's built-in one. The
-// original is put back afterwards; one left behind by an aborted run is put back first.
-class HungRegistryTool {
+// The stand-in process in place of the prefix's own reg.exe (the test runner prefers a real
+// program of that name to Wine's built-in one), in one of its roles: a registry tool that never
+// finishes, or one that records the command interpreter's command line in FILE.caller and
+// succeeds. The original is put back afterwards; one left behind by an aborted run is put back
+// first.
+class StandInRegistryTool {
 public:
-    HungRegistryTool()
+    enum class Role { Hang, RecordCaller };
+
+    explicit StandInRegistryTool(Role role)
     {
-        Restore();
+        PutBackLeftover();
         FileSystem::CopyFileReplacing(real_, saved_);
         FileSystem::CopyFileReplacing(StandInFolder() + L"\\StandInEditor.exe", real_);
+        // Inherited by the command interpreter and by the tool it starts.
+        SetEnvironmentVariableW(L"KELVO_STANDIN_REG", role == Role::RecordCaller ? L"record" : nullptr);
     }
-    ~HungRegistryTool() { Restore(); }
-    HungRegistryTool(const HungRegistryTool&) = delete;
-    HungRegistryTool& operator=(const HungRegistryTool&) = delete;
+    ~StandInRegistryTool()
+    {
+        SetEnvironmentVariableW(L"KELVO_STANDIN_REG", nullptr);
+        PutBackLeftover();
+    }
+    StandInRegistryTool(const StandInRegistryTool&) = delete;
+    StandInRegistryTool& operator=(const StandInRegistryTool&) = delete;
+
+    // Puts the prefix's own reg.exe back if a run that ended early left the stand-in in its place.
+    static void PutBackLeftover()
+    {
+        if (FileSystem::Exists(saved_)) {
+            FileSystem::CopyFileReplacing(saved_, real_);
+            FileSystem::RemoveFile(saved_);
+        }
+    }
 
 private:
     static std::wstring SystemRegistryTool()
@@ -49,16 +72,9 @@ private:
         GetSystemDirectoryW(folder, MAX_PATH);
         return std::wstring(folder) + L"\\reg.exe";
     }
-    void Restore()
-    {
-        if (FileSystem::Exists(saved_)) {
-            FileSystem::CopyFileReplacing(saved_, real_);
-            FileSystem::RemoveFile(saved_);
-        }
-    }
 
-    const std::wstring real_ = SystemRegistryTool();
-    const std::wstring saved_ = real_ + L".kelvo-saved";
+    static inline const std::wstring real_ = SystemRegistryTool();
+    static inline const std::wstring saved_ = real_ + L".kelvo-saved";
 };
 
 // A reg.exe planted first on PATH, where a bare "reg" would be looked for.
@@ -81,11 +97,12 @@ private:
     std::wstring oldPath_;
 };
 
-// True when the process has ended; a survivor is ended here so that it cannot outlive the test.
+// True when the process has ended, or ends within a generous time (an ended process may still be
+// going away); a survivor is ended here so that it cannot outlive the test.
 bool ProcessIsGone(DWORD id)
 {
     UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
-    if (!process || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0)
+    if (!process || WaitForSingleObject(process.get(), 10000) == WAIT_OBJECT_0)
         return true;
     TerminateProcess(process.get(), 1);
     return false;
@@ -93,7 +110,11 @@ bool ProcessIsGone(DWORD id)
 
 class RegistryExportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { product = std::make_unique<StandInProduct>(StandInVariant::Editor64Evergreen); }
+    static void SetUpTestSuite()
+    {
+        StandInRegistryTool::PutBackLeftover();
+        product = std::make_unique<StandInProduct>(StandInVariant::Editor64Evergreen);
+    }
     static void TearDownTestSuite() { product.reset(); }
 
     void SetUp() override
@@ -104,12 +125,32 @@ protected:
         ProductInfo info;
         ASSERT_EQ(Success, regInfo->GetProductInfo(info));
         regInfo->SetRootKey(1); // as the dialog does before exporting
-        log.clear();
+        log.Clear();
     }
     void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey); }
 
+    // ExportRegistryKey, run again when Wine lost the command interpreter while starting it (the
+    // start fails with ERROR_INTERNAL_ERROR about once in three thousand starts here): that says
+    // nothing about the export, and a case expecting reg.exe's own failure would fail for it.
+    // The lost attempt's lines are skipped; every other outcome comes back as it is.
+    ErrorCode Export(const std::wstring& keyName, const std::wstring& file)
+    {
+        for (int attempt = 1;; ++attempt) {
+            const std::size_t logged = ToolLogReader::FileText().size();
+            const ErrorCode result = regInfo->ExportRegistryKey(keyName, file);
+            const bool startLost =
+                result == GetRegistryInfoFailure &&
+                ToolLogReader::FileText().find("ShellExecuteEx failed, error code: 0 last error code:1359,", logged) !=
+                    std::string::npos;
+            if (!startLost || attempt == 3)
+                return result;
+            std::printf("the command interpreter was lost while starting; the export runs again\n");
+            log.SkipToEnd();
+        }
+    }
+
     static std::unique_ptr<StandInProduct> product;
-    ToolLogCapture log;
+    PrivateToolLog log;
     TempFolder out;
     std::unique_ptr<InspectableRegInfo> regInfo;
 };
@@ -119,16 +160,18 @@ TEST_F(RegistryExportTest, WritesTheKeyInRegFormat)
 {
     const std::wstring file = out.path() + L"/Preferences.reg";
     WriteTestFile(file, "old export");
-    ASSERT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+    ASSERT_EQ(Success, Export(L"Preferences", file));
 
     const std::wstring text = ReadUtf16File(file);
     EXPECT_EQ(0, text.rfind(L"\xFEFFWindows Registry Editor Version 5.00\r\n", 0));
     EXPECT_NE(std::wstring::npos,
               text.find(L"[HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences\\General]\r\n"
                         L"\"bLaunchDebugMode\"=\"1\"\r\n"));
-    EXPECT_TRUE(log.contains("[WARNING] reg:Preferences\n") || log.contains("[WARNING] reg:Preferences\r\n"));
-    EXPECT_TRUE(log.contains("[WARNING] reg:HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences"));
-    EXPECT_FALSE(log.contains("[ERROR]"));
+    const std::vector<std::string> lines = log.NewLines();
+    EXPECT_TRUE(LinesContaining(lines, "] [WARNING] reg:Preferences\n", 1));
+    EXPECT_TRUE(LinesContaining(
+        lines, "] [WARNING] reg:HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR]", 0));
 }
 
 TEST_F(RegistryExportTest, PathShapesAndABlankInTheKeyArePassedIntact)
@@ -147,8 +190,8 @@ TEST_F(RegistryExportTest, PathShapesAndABlankInTheKeyArePassedIntact)
         out.path() + L"\\new folder/Advance.reg", // one missing folder level is created
     };
     for (const std::wstring& file : files) {
-        SCOPED_TRACE(std::string(file.begin(), file.end()));
-        EXPECT_EQ(Success, regInfo->ExportRegistryKey(L"Advanced", file));
+        SCOPED_TRACE(WideToUtf8(file));
+        EXPECT_EQ(Success, Export(L"Advanced", file));
         EXPECT_NE(std::wstring::npos, ReadUtf16File(file).find(L"[HKEY_CURRENT_USER\\" + blankKey + L"\\Advanced]"));
         FileSystem::RemoveFile(file);
     }
@@ -159,20 +202,20 @@ TEST_F(RegistryExportTest, MissingKeyFailsAndLeavesNoOldFile)
 {
     const std::wstring file = out.path() + L"/Advance.reg";
     WriteTestFile(file, "old export");
-    EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Advanced", file));
+    EXPECT_EQ(GetRegistryInfoFailure, Export(L"Advanced", file));
     EXPECT_FALSE(FileSystem::Exists(file));
-    EXPECT_TRUE(log.contains("[ERROR] ShellExecuteEx failed, error code: 1 last error code:"));
-    EXPECT_TRUE(log.contains(", message: "));
+    EXPECT_TRUE(LinesContaining(log.NewLines(), "[ERROR] ShellExecuteEx failed, error code: 1 last error code:", 1));
 }
 
 TEST_F(RegistryExportTest, OnlyTheCurrentUserRootIsExported)
 {
     regInfo->SetRootKey(0);
     const std::wstring file = out.path() + L"/Preferences.reg";
-    EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(GetRegistryInfoFailure, Export(L"Preferences", file));
     EXPECT_FALSE(FileSystem::Exists(file));
-    EXPECT_TRUE(log.contains("[WARNING] reg:\n") || log.contains("[WARNING] reg:\r\n"));
-    EXPECT_TRUE(log.contains("[ERROR] ShellExecuteEx failed, error code: 1 "));
+    const std::vector<std::string> lines = log.NewLines();
+    EXPECT_TRUE(LinesContaining(lines, "] [WARNING] reg:\n", 1)) << "the key text is empty";
+    EXPECT_TRUE(LinesContaining(lines, "[ERROR] ShellExecuteEx failed, error code: 1 ", 1));
 }
 
 TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingStarts)
@@ -185,7 +228,6 @@ TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingS
     const Case cases[] = {
         {"percent sign in the folder", L"Preferences", out.path() + L"\\100%/Preferences.reg"},
         {"environment reference", L"Preferences", out.path() + L"\\%TEMP%/Preferences.reg"},
-        {"exclamation mark (delayed expansion)", L"Preferences", out.path() + L"\\wow!/Preferences.reg"},
         {"double quote in the file", L"Preferences", out.path() + L"\\a\"b.reg"},
         {"double quote in the key", L"Pref\"erences", out.path() + L"/Preferences.reg"},
         {"line feed in the key", L"Pref\nerences", out.path() + L"/Preferences.reg"},
@@ -194,11 +236,10 @@ TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        log.clear();
-        EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(c.keyName, c.file));
+        EXPECT_EQ(GetRegistryInfoFailure, Export(c.keyName, c.file));
         // Had the command run, it would have written the file or failed with a logged exit code.
         EXPECT_FALSE(FileSystem::Exists(c.file));
-        EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+        EXPECT_TRUE(LinesContaining(log.NewLines(), "ShellExecuteEx failed", 0));
     }
 }
 
@@ -224,11 +265,12 @@ TEST_F(RegistryExportTest, TargetThatCannotBePreparedFailsBeforeAnythingStarts)
             WriteTestFile(c.file, "old export");
             held = std::make_unique<HeldFile>(c.file);
         }
-        log.clear();
-        EXPECT_EQ(GetRegistryInfoFailure, regInfo->ExportRegistryKey(L"Preferences", c.file));
-        EXPECT_TRUE(log.contains("[ERROR] file sys err: "));
+        log.SkipToEnd();
+        EXPECT_EQ(GetRegistryInfoFailure, Export(L"Preferences", c.file));
+        const std::vector<std::string> lines = log.NewLines();
+        EXPECT_TRUE(LinesContaining(lines, "[ERROR] file sys err: ", 1));
         // Had reg.exe run, it could not have written there and its exit code would be logged.
-        EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+        EXPECT_TRUE(LinesContaining(lines, "ShellExecuteEx failed", 0));
     }
 }
 
@@ -248,10 +290,10 @@ TEST_F(RegistryExportTest, FailureLineCarriesTheCodeTheLastErrorAndItsText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        log.clear();
+        log.Clear();
         SetLastError(c.lastError);
         regInfo->LogShellExecuteFailure(c.code);
-        const std::string text = log.text();
+        const std::string text = ToolLogReader::FileText();
         const std::size_t found = text.find(c.line);
         ASSERT_NE(std::string::npos, found) << text;
         if (c.systemText) {
@@ -266,20 +308,22 @@ TEST_F(RegistryExportTest, OnlyTheSystemRegistryToolRuns)
 {
     PlantedRegistryTool planted;
     const std::wstring file = out.path() + L"\\Preferences.reg";
-    EXPECT_EQ(Success, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(Success, Export(L"Preferences", file));
     EXPECT_EQ(ReadUtf16File(file).rfind(L"\xFEFFWindows Registry Editor Version 5.00", 0), 0u);
     EXPECT_FALSE(FileSystem::Exists(file + L".pids")) << "the planted tool ran";
 }
 
 TEST_F(RegistryExportTest, HungExportTimesOutAndEndsTheWholeProcessTree)
 {
-    HungRegistryTool hung;
+    StandInRegistryTool hung(StandInRegistryTool::Role::Hang);
     const std::wstring file = out.path() + L"\\Preferences.reg";
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SaveRegistryTimeout, regInfo->ExportRegistryKey(L"Preferences", file));
+    EXPECT_EQ(SaveRegistryTimeout, Export(L"Preferences", file));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(9900));
+    // Ten seconds and a short grace to see the processes gone; never a second wait as long.
+    EXPECT_LT(waited, std::chrono::milliseconds(15000));
 
     // The hung tool and the child it started to keep writing the file are both gone.
     std::istringstream ids(FileSystem::ReadWholeFile(file + L".pids"));
@@ -289,7 +333,43 @@ TEST_F(RegistryExportTest, HungExportTimesOutAndEndsTheWholeProcessTree)
     EXPECT_TRUE(ProcessIsGone(writer));
     // Nobody holds the file any more: it can be deleted.
     EXPECT_TRUE(FileSystem::RemoveFile(file));
-    EXPECT_FALSE(log.contains("ShellExecuteEx failed"));
+    EXPECT_TRUE(LinesContaining(log.NewLines(), "ShellExecuteEx failed", 0));
+}
+
+// A '!' needs no refusal: delayed expansion is off for the interpreter, whatever the registry says.
+TEST_F(RegistryExportTest, FolderNamedWithAnExclamationMarkGetsBothExports)
+{
+    WriteRegString(HKEY_CURRENT_USER, 0, EvergreenKey + L"\\Advanced", L"Zoom", L"150");
+    const std::wstring folder = out.path() + L"\\Logs!";
+    FileSystem::MakeDirectory(folder);
+    const std::pair<const wchar_t*, const wchar_t*> exports[] = {{L"Preferences", L"/Preferences.reg"},
+                                                                 {L"Advanced", L"/Advance.reg"}};
+    for (const auto& [keyName, fileName] : exports) {
+        SCOPED_TRACE(WideToUtf8(keyName));
+        EXPECT_EQ(Success, Export(keyName, folder + fileName));
+        EXPECT_NE(std::wstring::npos,
+                  ReadUtf16File(folder + fileName).find(L"[HKEY_CURRENT_USER\\" + EvergreenKey + L"\\" + keyName));
+    }
+    EXPECT_TRUE(LinesContaining(log.NewLines(), "[ERROR]", 0));
+}
+
+// The command interpreter is started with /D (no AutoRun command from the registry runs before
+// reg.exe) and /V:OFF (no delayed expansion of '!'). Wine's cmd.exe neither runs AutoRun commands
+// nor honours the DelayedExpansion value, so what the switches prevent cannot happen here; the
+// command line the interpreter was given is what can be checked.
+TEST_F(RegistryExportTest, InterpreterStartsWithoutAutoRunAndDelayedExpansion)
+{
+    StandInRegistryTool recorder(StandInRegistryTool::Role::RecordCaller);
+    const std::wstring file = out.path() + L"\\Preferences.reg";
+    ASSERT_EQ(Success, Export(L"Preferences", file));
+
+    const std::string bytes = FileSystem::ReadWholeFile(file + L".caller");
+    const std::wstring caller(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    const std::size_t command = caller.find(L" /C ");
+    ASSERT_NE(std::wstring::npos, command) << WideToUtf8(caller);
+    const std::wstring switches = caller.substr(0, command) + L" ";
+    EXPECT_NE(std::wstring::npos, switches.find(L" /D ")) << WideToUtf8(caller);
+    EXPECT_NE(std::wstring::npos, switches.find(L" /V:OFF ")) << WideToUtf8(caller);
 }
 
 } // namespace

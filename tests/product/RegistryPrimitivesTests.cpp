@@ -1,11 +1,14 @@
 // The registry primitives against the real registry of the test prefix: scratch keys under
 // HKLM\SOFTWARE (both views) and HKCU\SOFTWARE, wiped before and after each case.
 #include "tests/product/ProductTestSupport.h"
+
+#include "core/TextConversion.h"
 #include "tests/support/StandInProduct.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/ToolLogReader.h"
 
 #include <gtest/gtest.h>
 
-#include <cwchar>
 #include <memory>
 
 namespace {
@@ -19,7 +22,7 @@ protected:
     {
         Wipe();
         regInfo = std::make_unique<InspectableRegInfo>();
-        log.clear();
+        log.SkipToEnd();
     }
     void TearDown() override { Wipe(); }
     static void Wipe()
@@ -29,7 +32,7 @@ protected:
         DeleteRegTree(HKEY_CURRENT_USER, 0, ScratchKey);
     }
 
-    ToolLogCapture log;
+    PrivateToolLog log;
     std::unique_ptr<InspectableRegInfo> regInfo;
 };
 
@@ -58,16 +61,17 @@ TEST_F(RegistryPrimitivesTest, MachineReadsUseTheViewOfTheInstallationAndRewrite
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "platform " << c.platform << " os " << c.osBitness << " value "
-                                          << std::string(c.value, c.value + wcslen(c.value)));
-        log.clear();
+                                          << WideToUtf8(c.value));
         regInfo->installerPlatform = c.platform;
         regInfo->SetOsBitness(c.osBitness);
         regInfo->SetRootKey(0);
         std::wstring data = L"stale";
         EXPECT_EQ(c.code, regInfo->GetRegStringValue(ScratchKey, c.value, data));
         EXPECT_EQ(c.data, data);
-        EXPECT_EQ(c.rewritten, log.contains("[INFO] newRegPath:SOFTWARE\\WOW6432Node\\KelvoScratchTest"));
-        EXPECT_EQ(c.code == Success, log.contains("[INFO] keyroot machine:1"));
+        const std::vector<std::string> lines = log.NewLines();
+        EXPECT_EQ(c.rewritten, CountContaining(lines, "[INFO] newRegPath:SOFTWARE\\WOW6432Node\\KelvoScratchTest") > 0)
+            << LinesContaining(lines, "[INFO] newRegPath:").message();
+        EXPECT_TRUE(LinesContaining(lines, "[INFO] keyroot machine:1", c.code == Success ? 1 : 0));
     }
 }
 
@@ -90,12 +94,12 @@ TEST_F(RegistryPrimitivesTest, MapToWow64PathRewritesTheFirstCaseSensitiveSoftwa
         {1, 2, L"SOFTWARE", L"SOFTWARE"},
     };
     for (const Case& c : cases) {
-        log.clear();
         regInfo->installerPlatform = c.platform;
         regInfo->SetOsBitness(c.osBitness);
         const std::wstring mapped = regInfo->MapToWow64Path(c.key);
         EXPECT_EQ(c.expected, mapped);
-        EXPECT_EQ(mapped != c.key, log.contains("[INFO] newRegPath:")) << "logged only when rewritten";
+        // Logged only when rewritten.
+        EXPECT_TRUE(LinesContaining(log.NewLines(), "[INFO] newRegPath:", mapped != c.key ? 1 : 0));
     }
 }
 
@@ -146,10 +150,11 @@ TEST_F(RegistryPrimitivesTest, UnknownPlatformRefusesEvenCurrentUserReads)
     std::wstring data = L"stale";
     EXPECT_EQ(UnknownPlatform, regInfo->GetRegStringValue(ScratchKey, L"Value", data));
     EXPECT_EQ(L"", data);
-    EXPECT_TRUE(log.contains("[INFO] regpath:SOFTWARE\\KelvoScratchTest key:Value"));
-    EXPECT_TRUE(log.contains("[INFO] RegistKeyExsit SOFTWARE\\KelvoScratchTest Value"));
-    EXPECT_TRUE(log.contains("[INFO] ret:1"));
-    EXPECT_FALSE(log.contains("keyroot machine:"));
+    const std::vector<std::string> lines = log.NewLines();
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] regpath:SOFTWARE\\KelvoScratchTest key:Value\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] RegistKeyExsit SOFTWARE\\KelvoScratchTest Value\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] ret:1\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "keyroot machine:", 0));
 }
 
 TEST_F(RegistryPrimitivesTest, MissingValueOrKeyIsRegistryKeyNotExist)
@@ -162,8 +167,9 @@ TEST_F(RegistryPrimitivesTest, MissingValueOrKeyIsRegistryKeyNotExist)
         EXPECT_EQ(RegistryKeyNotExist, regInfo->GetRegStringValue(key, L"Value", data));
         EXPECT_EQ(L"", data);
     }
-    EXPECT_TRUE(log.contains("[INFO] ret:0"));
-    EXPECT_FALSE(log.contains("[INFO] ret:1"));
+    const std::vector<std::string> lines = log.NewLines();
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] ret:0\n", 2));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] ret:1", 0));
 }
 
 TEST_F(RegistryPrimitivesTest, ValueExistsWhateverItsType)
@@ -199,11 +205,11 @@ TEST_F(RegistryPrimitivesTest, SetCurUserRegStringValueCreatesOnlyWhenAsked)
 
     EXPECT_EQ(RegistryKeyNotExist, regInfo->SetCurUserRegStringValue(key, L"Switch", L"1", false));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, 0, key));
-    EXPECT_FALSE(log.contains("SetCurUserRegStringValue "));
+    EXPECT_TRUE(LinesContaining(log.NewLines(), "SetCurUserRegStringValue ", 0));
 
     EXPECT_EQ(Success, regInfo->SetCurUserRegStringValue(key, L"Switch", L"1", true));
     EXPECT_EQ(L"1", ReadRegString(HKEY_CURRENT_USER, 0, key, L"Switch"));
-    EXPECT_TRUE(log.contains("[INFO] SetCurUserRegStringValue SOFTWARE\\KelvoScratchTest\\Deep\\Key Switch 1"));
+    EXPECT_TRUE(LinesContaining(log.NewLines(), "[INFO] SetCurUserRegStringValue SOFTWARE\\KelvoScratchTest\\Deep\\Key Switch 1\n", 1));
 
     // An existing value is overwritten with or without create.
     EXPECT_EQ(Success, regInfo->SetCurUserRegStringValue(key, L"Switch", L"0", false));
@@ -233,7 +239,7 @@ TEST_F(RegistryPrimitivesTest, SetRootKeyKnowsOnlyZeroAndOne)
 
 TEST(GetProductRegInfoDefaults, FreshObjectWithoutProduct)
 {
-    ToolLogCapture log;
+    PrivateToolLog log;
     StandInProduct::RemoveAll();
     InspectableRegInfo regInfo;
     EXPECT_EQ(ProductTypeNone, regInfo.GetProductType());

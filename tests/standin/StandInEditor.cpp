@@ -1,4 +1,4 @@
-// A stand-in for the product's processes in tests. One program, three roles, chosen by the
+// A stand-in for the product's processes in tests. One program, four roles, chosen by the
 // command line:
 //
 //   StandInEditor.exe [--mib N] [--ready EVENT]
@@ -8,9 +8,13 @@
 //   reg.exe export "KEY" "FILE" /y
 //       A registry tool that never finishes: it starts a child copy of itself that keeps FILE
 //       open and keeps writing to it, writes both process ids to FILE.pids, and waits.
+//       With KELVO_STANDIN_REG=record in its environment it instead writes the command line of
+//       the process that started it (the command interpreter) to FILE.caller, UTF-16, and exits 0.
 //   <any name> --write FILE
 //       That child.
 #include <windows.h>
+#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +78,70 @@ int RunHungExport(const wchar_t* file)
     WaitForever();
 }
 
+DWORD ParentProcessId()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId()) {
+            parent = entry.th32ParentProcessID;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+
+// The command line another process was started with, read from its process parameters.
+std::wstring CommandLineOf(DWORD processId)
+{
+    using QueryInformation = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    std::wstring commandLine;
+    PROCESS_BASIC_INFORMATION basic{};
+    PEB peb{};
+    RTL_USER_PROCESS_PARAMETERS parameters{};
+    if (query != nullptr && process != nullptr &&
+        query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+        ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+        commandLine.resize(parameters.CommandLine.Length / sizeof(wchar_t));
+        if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, commandLine.data(), parameters.CommandLine.Length,
+                               nullptr))
+            commandLine.clear();
+    }
+    if (process != nullptr)
+        CloseHandle(process);
+    return commandLine;
+}
+
+int RecordCaller(const wchar_t* file)
+{
+    const std::wstring caller = CommandLineOf(ParentProcessId());
+    const std::wstring path = std::wstring(file) + L".caller";
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 6;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(handle, caller.data(), static_cast<DWORD>(caller.size() * sizeof(wchar_t)), &written,
+                                 nullptr);
+    CloseHandle(handle);
+    return wrote && !caller.empty() ? 0 : 7;
+}
+
+bool RecordsCaller()
+{
+    wchar_t role[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"KELVO_STANDIN_REG", role, 16);
+    return length > 0 && length < 16 && std::wcscmp(role, L"record") == 0;
+}
+
 int RunWriter(const wchar_t* file)
 {
     // No sharing: while this process lives, nobody else can open or delete the file.
@@ -93,8 +161,10 @@ int RunWriter(const wchar_t* file)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc >= 3 && _wcsicmp(argv[1], L"export") == 0)
-        return RunHungExport(argc >= 4 ? argv[3] : L"hung-export.reg");
+    if (argc >= 3 && _wcsicmp(argv[1], L"export") == 0) {
+        const wchar_t* file = argc >= 4 ? argv[3] : L"hung-export.reg";
+        return RecordsCaller() ? RecordCaller(file) : RunHungExport(file);
+    }
     if (argc >= 3 && std::wcscmp(argv[1], L"--write") == 0)
         return RunWriter(argv[2]);
     return RunEditor(argc, argv);

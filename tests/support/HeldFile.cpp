@@ -1,6 +1,7 @@
 #include "tests/support/HeldFile.h"
 
 #include "core/TextConversion.h"
+#include "tests/support/StartProcess.h"
 
 #include <windows.h>
 
@@ -29,12 +30,9 @@ HeldFile::HeldFile(const std::wstring& path, const wchar_t* share)
     if (!ready)
         throw std::runtime_error("cannot create the ready event");
 
-    std::wstring commandLine = L"\"" + HolderPath() + L"\" \"" + path + L"\" " + share + L" " + eventName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    const std::wstring commandLine = L"\"" + HolderPath() + L"\" \"" + path + L"\" " + share + L" " + eventName;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
+    if (!StartProcess(nullptr, commandLine, CREATE_NO_WINDOW, process))
         throw std::runtime_error("cannot start FileHolder.exe");
     process_.reset(process.hProcess);
     const UniqueKernelHandle thread(process.hThread);

@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
+#include "tests/support/StartProcess.h"
 
 #include <msi.h>
 #include <psapi.h>
@@ -119,11 +120,9 @@ std::wstring StandInFolder()
 
 DWORD RunAndWait(const std::wstring& application, const std::wstring& arguments, DWORD timeoutMs)
 {
-    std::wstring commandLine = L"\"" + application + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    const std::wstring commandLine = L"\"" + application + L"\" " + arguments;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!StartProcess(nullptr, commandLine, 0, started)) {
         const DWORD error = GetLastError();
         throw Failure("cannot start " + WideToUtf8(commandLine), error);
     }
@@ -225,11 +224,9 @@ StandInProcess::StandInProcess(const std::wstring& imageName, unsigned mebibytes
         SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
 
-    std::wstring commandLine = L"\"" + image + L"\" --mib " + std::to_wstring(mebibytes) + L" --ready " + eventName;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    const std::wstring commandLine = L"\"" + image + L"\" --mib " + std::to_wstring(mebibytes) + L" --ready " + eventName;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(image.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!StartProcess(image.c_str(), commandLine, 0, started)) {
         const DWORD error = GetLastError();
         throw Failure("cannot start " + WideToUtf8(image), error);
     }

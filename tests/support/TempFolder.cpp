@@ -1,6 +1,7 @@
 #include "tests/support/TempFolder.h"
 
 #include "core/FileSystem.h"
+#include "core/PathText.h"
 #include "tests/support/UnixLink.h"
 
 #include <windows.h>
@@ -13,10 +14,7 @@ std::wstring TempRoot()
 {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    std::wstring root(buffer, length);
-    while (!root.empty() && (root.back() == L'\\' || root.back() == L'/'))
-        root.pop_back();
-    return root;
+    return WithoutTrailingSeparators(std::wstring(buffer, length));
 }
 } // namespace
 
@@ -42,7 +40,7 @@ TempFolder::~TempFolder()
 
 void WriteTestFile(const std::wstring& path, const std::string& bytes)
 {
-    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::size_t separator = path.find_last_of(PathSeparators);
     if (separator != std::wstring::npos)
         FileSystem::MakeDirectories(path.substr(0, separator));
     FileSystem::RemoveFile(path);

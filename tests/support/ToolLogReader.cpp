@@ -3,20 +3,20 @@
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
 
-namespace {
-std::string CurrentLogText()
+#include <algorithm>
+
+std::string ToolLogReader::FileText()
 {
     ToolLog::instance().close();
     const std::wstring log = ToolLog::instance().currentFilePath();
     return FileSystem::Exists(log) ? FileSystem::ReadWholeFile(log) : std::string();
 }
-} // namespace
 
 std::vector<std::string> ToolLogReader::NewLines()
 {
-    const std::string text = CurrentLogText();
+    const std::string text = FileText();
     std::vector<std::string> lines;
-    std::size_t start = read_;
+    std::size_t start = std::min(read_, text.size());
     for (std::size_t end = text.find('\n', start); end != std::string::npos; end = text.find('\n', start)) {
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
@@ -30,5 +30,57 @@ std::vector<std::string> ToolLogReader::NewLines()
 
 void ToolLogReader::SkipToEnd()
 {
-    read_ = CurrentLogText().size();
+    read_ = FileText().size();
+}
+
+void ToolLogReader::Clear()
+{
+    ToolLog::instance().close();
+    FileSystem::RemoveFile(ToolLog::instance().currentFilePath());
+    read_ = 0;
+}
+
+PrivateToolLog::PrivateToolLog()
+{
+    ToolLog::instance().close();
+    ToolLog::instance().configure(folder_.path());
+}
+
+PrivateToolLog::~PrivateToolLog()
+{
+    ToolLog::instance().close();
+}
+
+std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return (line + '\n').find(text) != std::string::npos;
+    }));
+}
+
+namespace {
+testing::AssertionResult CheckedCount(const std::vector<std::string>& lines, const std::string& text, bool passed,
+                                      std::size_t found, const std::string& expected)
+{
+    testing::AssertionResult result = passed ? testing::AssertionSuccess() : testing::AssertionFailure();
+    result << found << " line(s) hold \"" << text << "\", expected " << expected << "; the tool log read:";
+    for (const std::string& line : lines)
+        result << "\n    " << line;
+    if (lines.empty())
+        result << " (no lines)";
+    return result;
+}
+} // namespace
+
+testing::AssertionResult LinesContaining(const std::vector<std::string>& lines, const std::string& text,
+                                         std::size_t expected)
+{
+    const std::size_t found = CountContaining(lines, text);
+    return CheckedCount(lines, text, found == expected, found, std::to_string(expected));
+}
+
+testing::AssertionResult LinesContaining(const std::vector<std::string>& lines, const std::string& text)
+{
+    const std::size_t found = CountContaining(lines, text);
+    return CheckedCount(lines, text, found > 0, found, "at least 1");
 }

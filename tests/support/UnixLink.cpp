@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
+#include "tests/support/StartProcess.h"
 
 #include <windows.h>
 
@@ -44,12 +45,9 @@ int RunUnix(const std::wstring& commandLine)
     try {
         FileSystem::ReplaceWholeFile(script, WideToUtf8(commandLine) + "\necho $? > \"" + unixResult + ".part\"\nmv \"" +
                                                  unixResult + ".part\" \"" + unixResult + "\"\n");
-        std::wstring command = L"cmd.exe /c start /unix /bin/sh /tmp/" + Utf8ToWide(name) + L".sh";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
+        const std::wstring command = L"cmd.exe /c start /unix /bin/sh /tmp/" + Utf8ToWide(name) + L".sh";
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                            &startup, &process))
+        if (!StartProcess(nullptr, command, CREATE_NO_WINDOW, process))
             return -1;
         const UniqueKernelHandle processHandle(process.hProcess);
         const UniqueKernelHandle threadHandle(process.hThread);

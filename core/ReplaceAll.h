@@ -1,14 +1,15 @@
 #pragma once
+// Portable (no Windows headers): the masking rules use it in the native build too.
 #include <string>
 #include <string_view>
 
-namespace masking_detail {
+namespace replace_all_detail {
 // Keeps find and replacement out of template deduction, so literals and strings both fit.
 template <typename T>
 struct NonDeduced {
     using Type = T;
 };
-} // namespace masking_detail
+} // namespace replace_all_detail
 
 // Every occurrence of find, searched left to right without overlap, replaced by replacement.
 // Text inside an inserted replacement is never searched again. An empty find or an empty
@@ -16,8 +17,8 @@ struct NonDeduced {
 template <typename CharT>
 std::basic_string<CharT> ReplaceAll(
     const std::basic_string<CharT>& text,
-    typename masking_detail::NonDeduced<std::basic_string_view<CharT>>::Type find,
-    typename masking_detail::NonDeduced<std::basic_string_view<CharT>>::Type replacement)
+    typename replace_all_detail::NonDeduced<std::basic_string_view<CharT>>::Type find,
+    typename replace_all_detail::NonDeduced<std::basic_string_view<CharT>>::Type replacement)
 {
     if (find.empty() || replacement.empty())
         return text;

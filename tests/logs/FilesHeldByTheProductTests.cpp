@@ -1,8 +1,10 @@
-#include "tests/support/HeldFile.h"
+// Collection and clean-up while the product holds some of its log files open.
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
+#include "tests/support/HeldFile.h"
+#include "tests/support/ToolLogReader.h"
 
 namespace {
 
@@ -17,8 +19,8 @@ TEST_F(FilesHeldByTheProduct, DoNotStopTheCollectionOrTheCleanUp)
 
     EXPECT_EQ(Success, manager->CollectLogs());
     const std::vector<std::string> collectLines = NewToolLogLines();
-    EXPECT_EQ(2u, CountContaining(collectLines, "[ERROR] file process err: ")); // editor.log and CRASH.DMP
-    EXPECT_EQ(1u, CountContaining(collectLines, "[ERROR] file sys err: "));     // Quillmark.Log
+    EXPECT_TRUE(LinesContaining(collectLines, "[ERROR] file process err: ", 2)); // editor.log and CRASH.DMP
+    EXPECT_TRUE(LinesContaining(collectLines, "[ERROR] file sys err: ", 1));     // Quillmark.Log
     const Tree tree = ReadTree(output);
     EXPECT_EQ(0u, tree.files.count(L"AppdataLocal\\editor.log"));
     EXPECT_EQ(0u, tree.files.count(L"Quillmark.Log"));
@@ -62,13 +64,13 @@ TEST_F(FilesHeldByTheProduct, DecideTheCleanUpResultByTheRowTheyBelongTo)
         EXPECT_EQ(c.result, manager->ClearLogs());
         EXPECT_TRUE(FileSystem::Exists(c.held));
         const std::vector<std::string> lines = NewToolLogLines();
-        EXPECT_EQ(1u, CountContaining(lines, " err: "));
+        EXPECT_TRUE(LinesContaining(lines, " err: ", 1));
+        EXPECT_TRUE(LinesContaining(lines, c.line, 1));
         for (const std::string& line : lines) {
             if (line.find(c.line) != std::string::npos) {
                 EXPECT_EQ(std::string::npos, line.find(WideToUtf8(user))) << "user name not hidden: " << line;
             }
         }
-        EXPECT_EQ(1u, CountContaining(lines, c.line));
         // Every row is still visited.
         EXPECT_FALSE(FileSystem::Exists(localProduct + L"\\EDITOR2.LOG"));
         EXPECT_FALSE(FileSystem::Exists(temp + L"\\install_steps.log"));

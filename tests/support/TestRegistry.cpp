@@ -1,35 +1,8 @@
-#include "tests/product/ProductTestSupport.h"
+#include "tests/support/TestRegistry.h"
 
-#include "core/FileSystem.h"
 #include "core/UniqueHandle.h"
 
 #include <gtest/gtest.h>
-
-ToolLogCapture::ToolLogCapture()
-{
-    ToolLog::instance().close();
-    ToolLog::instance().configure(folder_.path());
-}
-
-ToolLogCapture::~ToolLogCapture()
-{
-    ToolLog::instance().close();
-}
-
-std::string ToolLogCapture::text() const
-{
-    ToolLog::instance().close(); // the next line reopens it for appending
-    const std::wstring path = ToolLog::instance().currentFilePath();
-    if (!FileSystem::Exists(path))
-        return {};
-    return FileSystem::ReadWholeFile(path);
-}
-
-void ToolLogCapture::clear()
-{
-    ToolLog::instance().close();
-    FileSystem::RemoveFile(ToolLog::instance().currentFilePath());
-}
 
 void WriteRegString(HKEY root, REGSAM view, const std::wstring& key, const std::wstring& name, const std::wstring& data)
 {
