@@ -2,6 +2,7 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h"
+#include "masking/MaskingRun.h"
 
 #include <array>
 #include <string_view>
@@ -14,12 +15,18 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
     // The tool log may lie in this folder and still be open (a change of folder leaves it open);
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
     ToolLog::instance().close();
+    MaskingRun run(userName);
+    return MaskFolder(folder, run);
+}
+
+ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run)
+{
     try {
         if (!FileSystem::Exists(folder))
             return DirectoryNotExist;
         for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-            if (FileSystem::StatusOf(entry.path) == FileSystem::Type::Regular && IsMaskedFileType(entry.path)) {
-                const ErrorCode result = MaskFile(entry.path, entry.path);
+            if (FileSystem::StatusOf(entry) == FileSystem::Type::Regular && IsMaskedFileType(entry.path)) {
+                const ErrorCode result = MaskFile(entry.path, entry.path, run);
                 if (result != Success)
                     return result;
             }
@@ -33,8 +40,8 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
         for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
             if (entry.isLink())
                 continue;
-            if (FileSystem::StatusOf(entry.path) == FileSystem::Type::Directory) {
-                const ErrorCode result = MaskFolder(entry.path);
+            if (FileSystem::StatusOf(entry) == FileSystem::Type::Directory) {
+                const ErrorCode result = MaskFolder(entry.path, run);
                 if (result != Success)
                     return result;
             }

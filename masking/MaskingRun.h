@@ -1,0 +1,47 @@
+#pragma once
+#include "masking/rules/TextMasker.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// What one masking run reuses from file to file, so that a small file costs no allocation and no
+// clearing of memory: the maskers of both encodings and the buffers of the bytes read and of the
+// masked text. The read buffer grows to what the largest file so far needed, at most one piece.
+class MaskingRun {
+public:
+    // Bytes read and masked at a time; with the masker's window this bounds the memory per file.
+    static constexpr std::size_t PieceBytes = 1 << 20;
+
+    explicit MaskingRun(const std::wstring& userName);
+
+    // Room for at least bytes bytes (at most PieceBytes + 2), its content undefined. Valid until
+    // the next call.
+    char* ReadBuffer(std::size_t bytes);
+
+    template <typename CharT>
+    TextMasker<CharT>& Masker()
+    {
+        if constexpr (sizeof(CharT) == 1)
+            return utf8_;
+        else
+            return utf16_;
+    }
+    template <typename CharT>
+    std::basic_string<CharT>& Masked()
+    {
+        if constexpr (sizeof(CharT) == 1)
+            return maskedUtf8_;
+        else
+            return maskedUtf16_;
+    }
+
+private:
+    TextMasker<char> utf8_;
+    TextMasker<wchar_t> utf16_;
+    std::string maskedUtf8_;
+    std::wstring maskedUtf16_;
+    // wchar_t storage, so that UTF-16 text read into it is masked where it lies.
+    std::unique_ptr<wchar_t[]> read_;
+    std::size_t readBytes_ = 0;
+};
