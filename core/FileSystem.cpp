@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace FileSystem {
@@ -526,7 +527,8 @@ void ReplacementFile::create()
 {
     static std::atomic<unsigned> counter{0};
     temporary_ = target_ + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
-    file_.reset(CreateFileW(LongPath(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // DELETE access: the file is moved into the target's place through this handle.
+    file_.reset(CreateFileW(LongPath(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file_) {
         const DWORD error = GetLastError();
@@ -583,13 +585,21 @@ void ReplacementFile::commit()
         const DWORD error = GetLastError();
         Throw("cannot write file", error, temporary_);
     }
-    file_.reset();
-    if (!MoveFileExW(LongPath(temporary_).c_str(), LongPath(target_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Renamed through its own handle: no second open by name. Same folder, so nothing is copied.
+    const std::wstring longTarget = LongPath(target_);
+    const std::size_t nameBytes = longTarget.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, longTarget.c_str(), nameBytes + sizeof(wchar_t));
+    if (!SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
         const DWORD error = GetLastError();
         Throw("cannot replace file", error, temporary_, target_);
     }
     committed_ = true;
+    file_.reset();
 }
 
 void ReplaceWholeFile(const std::wstring& path, std::string_view data)
