@@ -568,6 +568,12 @@ void ReplacementFile::write(const void* data, std::size_t size)
 
 void ReplacementFile::commit()
 {
+    flush();
+    moveIntoPlace();
+}
+
+void ReplacementFile::flush()
+{
     if (keepBasics_) {
         // Set on the new file before it is flushed, so that they are as durable as its content.
         constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -585,6 +591,10 @@ void ReplacementFile::commit()
         const DWORD error = GetLastError();
         Throw("cannot write file", error, temporary_);
     }
+}
+
+void ReplacementFile::moveIntoPlace()
+{
     // Renamed through its own handle: no second open by name. Same folder, so nothing is copied.
     const std::wstring longTarget = LongPath(target_);
     const std::size_t nameBytes = longTarget.size() * sizeof(wchar_t);

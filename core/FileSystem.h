@@ -126,7 +126,11 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void write(const void* data, std::size_t size); // throws on a short or failed write
-    void commit();                                  // flushes, replaces the target; throws on failure
+    void commit();                                  // flush() then moveIntoPlace()
+    // The two steps of commit(). flush() puts the content and the kept attributes on disk; it may
+    // run on another thread than the other calls, but not at the same time as them.
+    void flush();
+    void moveIntoPlace(); // replaces the target with the flushed file
 
 private:
     void create();

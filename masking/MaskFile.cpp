@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -28,16 +29,17 @@ enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite 
 // replacement of target, which takes target's place only when all of it has been written. On any
 // failure target is left as it was and the replacement is removed.
 template <typename CharT>
-Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run)
+Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run,
+                 std::optional<std::wstring>& failedCommit)
 {
     static_assert(sizeof(wchar_t) == 2, "UTF-16 text is masked as wchar_t code units");
     using View = std::basic_string_view<CharT>;
-    std::optional<FileSystem::ReplacementFile> replacement;
+    std::unique_ptr<FileSystem::ReplacementFile> replacement;
     try {
         if (source.replaceable)
-            replacement.emplace(target, source.basics);
+            replacement = std::make_unique<FileSystem::ReplacementFile>(target, source.basics);
         else
-            replacement.emplace(target);
+            replacement = std::make_unique<FileSystem::ReplacementFile>(target);
     } catch (const FileSystem::Error&) {
         return Outcome::CannotOpenTarget;
     }
@@ -83,12 +85,12 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
         }
         masker.Finish(masked);
         writeMasked();
-        source.file.reset(); // the original is closed before it is replaced
-        replacement->commit();
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
     }
-    return Outcome::Done;
+    source.file.reset(); // the original is closed before it is replaced
+    failedCommit = run.commits.Add(std::move(replacement), target);
+    return failedCommit ? Outcome::CannotWrite : Outcome::Done;
 }
 
 // After a failure part way through a text: the masker and its output are made ready for the next.
@@ -142,6 +144,9 @@ ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile&
         file.firstCount = read - skip;
     } catch (const FileSystem::Error&) {
         file.file.reset();
+        const ErrorCode earlier = run.FinishCommits();
+        if (earlier != Success)
+            return earlier;
         LogLine(LogLevel::Error) << "open " << HideUserName(path, userName) << "error";
         return OpenFileFailure;
     }
@@ -151,7 +156,9 @@ ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile&
 ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target)
 {
     MaskingRun run(userName);
-    return MaskFile(source, target, run);
+    const ErrorCode result = MaskFile(source, target, run);
+    const ErrorCode committed = run.FinishCommits();
+    return committed != Success ? committed : result;
 }
 
 ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
@@ -167,14 +174,24 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     // odd length while it is read is refused at its end.
     const bool oddLength = file.isUtf16 && (file.basics.size - file.prefix.size()) % 2 != 0;
     Outcome outcome = Outcome::OddLength;
+    std::optional<std::wstring> failedCommit; // this file's or an earlier one's
     if (!oddLength) {
-        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run) : MaskInto<char>(file, target, run);
+        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit)
+                               : MaskInto<char>(file, target, run, failedCommit);
         if (outcome != Outcome::Done) {
             if (file.isUtf16)
                 Abandon<wchar_t>(run);
             else
                 Abandon<char>(run);
         }
+    }
+    if (failedCommit)
+        return run.ReportCommitFailure(*failedCommit);
+    if (outcome != Outcome::Done) {
+        // A file queued before this one that fails is the run's first failure.
+        const ErrorCode earlier = run.FinishCommits();
+        if (earlier != Success)
+            return earlier;
     }
     switch (outcome) {
     case Outcome::Done:
@@ -191,6 +208,5 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     case Outcome::CannotWrite:
         break;
     }
-    LogLine(LogLevel::Error) << "write " << HideUserName(target, userName) << "error";
-    return WriteFileFailure;
+    return run.ReportCommitFailure(target);
 }

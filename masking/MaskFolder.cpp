@@ -16,7 +16,9 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
     ToolLog::instance().close();
     MaskingRun run(userName);
-    return MaskFolder(folder, run);
+    const ErrorCode walked = MaskFolder(folder, run);
+    const ErrorCode committed = run.FinishCommits();
+    return committed != Success ? committed : walked;
 }
 
 ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run)
@@ -32,6 +34,9 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run
             }
         }
     } catch (const FileSystem::Error& error) {
+        const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
+        if (earlier != Success)
+            return earlier;
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
         return FileSystemError;
     }
@@ -47,6 +52,9 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run
             }
         }
     } catch (const FileSystem::Error& error) {
+        const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
+        if (earlier != Success)
+            return earlier;
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
         return DirectoryNotExist;
     }

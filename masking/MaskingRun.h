@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ErrorCode.h"
+#include "masking/CommitQueue.h"
 #include "masking/rules/TextMasker.h"
 
 #include <cstddef>
@@ -8,12 +10,21 @@
 // What one masking run reuses from file to file, so that a small file costs no allocation and no
 // clearing of memory: the maskers of both encodings and the buffers of the bytes read and of the
 // masked text. The read buffer grows to what the largest file so far needed, at most one piece.
+// It also holds the run's replacement files until they are flushed and put in place.
 class MaskingRun {
 public:
     // Bytes read and masked at a time; with the masker's window this bounds the memory per file.
     static constexpr std::size_t PieceBytes = 1 << 20;
 
     explicit MaskingRun(const std::wstring& userName);
+
+    // Puts every queued replacement in place. When one cannot be, the run's first failure is that
+    // file's: its "write" line is logged, the later ones are removed and WriteFileFailure returned.
+    // Called before any other failure is reported, so that the earlier file's comes first.
+    ErrorCode FinishCommits();
+    ErrorCode ReportCommitFailure(const std::wstring& target);
+
+    CommitQueue commits;
 
     // Room for at least bytes bytes (at most PieceBytes + 2), its content undefined. Valid until
     // the next call.
@@ -37,6 +48,7 @@ public:
     }
 
 private:
+    std::wstring userName_;
     TextMasker<char> utf8_;
     TextMasker<wchar_t> utf16_;
     std::string maskedUtf8_;
