@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,37 @@ TEST_F(MaskingFaults, FileThatCannotBeReplacedIsKept)
         }
         ExpectUntouched(form.content, "write ");
     }
+}
+
+// Replacements are put in place after later files have been read and masked: when one cannot be,
+// it is still the run's first failure, everything listed after it stays as it was, and no
+// temporary file is left anywhere.
+TEST_F(MaskingFaults, FileThatCannotBeReplacedStopsTheRunBeforeEveryLaterFile)
+{
+    for (int i = 0; i < 40; ++i)
+        Write(L"f" + std::to_wstring(i) + L".log", forms[0].content);
+    Write(L"sub\\g.log", forms[0].content);
+    const std::vector<std::wstring> order = Names();
+    const auto held = std::find_if(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
+                                   [](const std::wstring& name) { return name != L"sub"; });
+    ASSERT_NE(held, order.end());
+    {
+        HeldFile holder(Path(*held), L"readwrite");
+        EXPECT_EQ(manager_.MaskFolder(folder_.path()), WriteFileFailure);
+    }
+    const std::string masked = "token=*****fgh by ***\r\n";
+    for (auto name = order.begin(); name != order.end(); ++name) {
+        if (*name == L"sub")
+            continue;
+        EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
+    }
+    EXPECT_EQ(Read(L"sub\\g.log"), forms[0].content);
+    EXPECT_EQ(Names(), order) << "no temporary file is left";
+    EXPECT_EQ(Names(L"sub"), std::vector<std::wstring>{L"g.log"});
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(*held), UserName, L"***"));
+    EXPECT_NE(lines[0].find("[ERROR] write " + hiddenPath + "error"), std::string::npos) << lines[0];
 }
 
 // A folder where no file can be created (immutable on the Linux side, which binds root too).
