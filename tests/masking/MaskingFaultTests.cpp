@@ -131,16 +131,31 @@ TEST_F(MaskingFaults, FileThatCannotBeReplacedStopsTheRunBeforeEveryLaterFile)
 }
 
 // A folder where no file can be created (immutable on the Linux side, which binds root too).
+// The change made on the Linux side may be seen a moment after the command has returned: wait
+// (at most 30 seconds) until the folder accepts new files, or refuses them, as wanted.
+bool WaitUntilFolder(const std::wstring& folder, bool acceptsNewFiles)
+{
+    for (int attempt = 0; attempt < 1500; ++attempt) {
+        const UniqueFile probe(CreateFileW((folder + L"\\probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (static_cast<bool>(probe) == acceptsNewFiles)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 {
     const std::wstring unixFolder = Utf8ToWide(UnixPathOf(folder_.path()));
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
-        if (RunUnix(L"/usr/bin/chattr +i \"" + unixFolder + L"\"") != 0)
+        if (RunUnix(L"/usr/bin/chattr +i \"" + unixFolder + L"\"") != 0 || !WaitUntilFolder(folder_.path(), false))
             GTEST_SKIP() << "chattr +i is not available here";
         const ErrorCode result = manager_.MaskFolder(folder_.path());
         RunUnix(L"/usr/bin/chattr -i \"" + unixFolder + L"\"");
+        ASSERT_TRUE(WaitUntilFolder(folder_.path(), true));
         EXPECT_EQ(result, OpenFileFailure);
         ExpectUntouched(form.content, form.openLine);
     }
