@@ -13,8 +13,9 @@
 // It also holds the run's replacement files until they are flushed and put in place.
 class MaskingRun {
 public:
-    // Bytes read and masked at a time; with the masker's window this bounds the memory per file.
-    static constexpr std::size_t PieceBytes = 1 << 20;
+    // Bytes read and masked at a time: small enough that a piece read, masked and written stays
+    // in the processor's cache (1 MiB pieces masked big files about a third slower).
+    static constexpr std::size_t PieceBytes = 64 * 1024;
 
     explicit MaskingRun(const std::wstring& userName);
 
