@@ -4,7 +4,7 @@ CommitQueue::~CommitQueue()
 {
     RemoveAll();
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<SlimMutex> lock(mutex_);
         stopping_ = true;
     }
     work_.notify_all();
@@ -21,7 +21,7 @@ std::optional<std::wstring> CommitQueue::Add(std::unique_ptr<FileSystem::Replace
     item->file = std::move(file);
     item->target = std::move(target);
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<SlimMutex> lock(mutex_);
         items_.push_back(std::move(item));
     }
     work_.notify_one();
@@ -35,7 +35,7 @@ std::optional<std::wstring> CommitQueue::Finish()
 
 void CommitQueue::Help()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<SlimMutex> lock(mutex_);
     for (;;) {
         Item* next = nullptr;
         work_.wait(lock, [&] {
@@ -70,7 +70,7 @@ std::optional<std::wstring> CommitQueue::CommitFront(bool wait, std::size_t leav
     for (;;) {
         Item* front = nullptr;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
+            std::unique_lock<SlimMutex> lock(mutex_);
             if (items_.empty())
                 return std::nullopt;
             front = items_.front().get();
@@ -90,7 +90,7 @@ std::optional<std::wstring> CommitQueue::CommitFront(bool wait, std::size_t leav
         }
         std::unique_ptr<Item> item;
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
+            const std::lock_guard<SlimMutex> lock(mutex_);
             item = std::move(items_.front());
             items_.pop_front();
         }
@@ -106,7 +106,7 @@ void CommitQueue::RemoveAll()
 {
     std::deque<std::unique_ptr<Item>> removed;
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<SlimMutex> lock(mutex_);
         for (const auto& item : items_)
             if (!item->taken)
                 item->taken = item->done = true;

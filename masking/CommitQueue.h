@@ -1,7 +1,7 @@
 #pragma once
 #include "core/FileSystem.h"
+#include "masking/SlimSync.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -46,9 +46,9 @@ private:
     std::optional<std::wstring> CommitFront(bool wait, std::size_t leaveWaiting);
     void RemoveAll();
 
-    std::mutex mutex_;
-    std::condition_variable work_;    // an item to flush, or stopping
-    std::condition_variable flushed_; // an item is done
+    SlimMutex mutex_;
+    SlimCondition work_;    // an item to flush, or stopping
+    SlimCondition flushed_; // an item is done
     std::deque<std::unique_ptr<Item>> items_;
     bool stopping_ = false;
     std::vector<std::thread> helpers_; // started with the first item

@@ -4,6 +4,7 @@
 #include "logs/LogFileManager.h"
 #include "masking/MaskedTextFile.h"
 #include "masking/MaskingRun.h"
+#include "masking/PieceStream.h"
 
 #include <windows.h>
 
@@ -55,36 +56,44 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
         masked.clear();
     };
 
-    const char* data = source.firstBytes;
-    std::size_t available = source.firstCount;
-    bool atEnd = source.atEnd;
     try {
-        for (;;) {
-            const std::size_t units = available / sizeof(CharT);
-            masker.Write(View(reinterpret_cast<const CharT*>(data), units), masked);
-            const std::size_t carried = available - units * sizeof(CharT); // part of a code unit
-            if (atEnd) {
-                if (carried != 0)
+        // What was read while the encoding was told: all of a file smaller than a piece. Only the
+        // last piece of a file may end inside a UTF-16 code unit: then the length is odd.
+        const auto maskPiece = [&](std::string_view piece) {
+            masker.Write(View(reinterpret_cast<const CharT*>(piece.data()), piece.size() / sizeof(CharT)), masked);
+            return piece.size() % sizeof(CharT) == 0;
+        };
+        if (!maskPiece(std::string_view(source.firstBytes, source.firstCount)))
+            return Outcome::OddLength;
+        if (source.atEnd) {
+            masker.Finish(masked);
+            writeMasked();
+        } else {
+            // A bigger file: its reading and writing go on beside the masking.
+            PieceStream stream(source.file, source.path, *replacement, 4 * PieceBytes);
+            const auto queueMasked = [&] {
+                stream.Write(masked.data(), masked.size() * sizeof(CharT));
+                masked.clear();
+            };
+            queueMasked();
+            for (;;) {
+                std::string_view piece;
+                try {
+                    piece = stream.Next();
+                } catch (const FileSystem::Error&) {
+                    return Outcome::CannotRead;
+                }
+                if (piece.empty())
+                    break;
+                if (!maskPiece(piece))
                     return Outcome::OddLength;
-                break;
+                if (masked.size() * sizeof(CharT) >= 4 * PieceBytes)
+                    queueMasked();
             }
-            if (masked.size() * sizeof(CharT) >= PieceBytes)
-                writeMasked();
-            const char carriedByte = carried != 0 ? data[units * sizeof(CharT)] : '\0';
-            char* const buffer = run.ReadBuffer(PieceBytes + sizeof(CharT));
-            buffer[0] = carriedByte;
-            std::size_t read = 0;
-            try {
-                read = FileSystem::ReadSome(source.file, buffer + carried, PieceBytes, source.path);
-            } catch (const FileSystem::Error&) {
-                return Outcome::CannotRead;
-            }
-            atEnd = read < PieceBytes;
-            data = buffer;
-            available = carried + read;
+            masker.Finish(masked);
+            queueMasked();
+            stream.Finish();
         }
-        masker.Finish(masked);
-        writeMasked();
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
     }
