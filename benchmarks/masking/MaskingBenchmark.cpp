@@ -17,6 +17,7 @@
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "logs/LogFileManager.h"
+#include "masking/MaskingRun.h"
 #include "masking/rules/TextMasker.h"
 
 #include <windows.h>
@@ -32,6 +33,8 @@
 namespace {
 
 constexpr std::size_t PieceBytes = 1 << 20;
+// The pieces the masking run reads, masks and writes.
+constexpr std::size_t MaskedPiece = MaskingRun::PieceBytes;
 
 // Writes a file of bytes bytes of log text, made piece by piece (UTF-16: with a byte-order mark).
 template <typename CharT>
@@ -145,12 +148,12 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
     for (int round = 0; round < 3; ++round) {
         TextMasker<CharT> masker(userName);
         std::basic_string<CharT> out;
-        out.reserve(PieceBytes);
+        out.reserve(MaskedPiece);
         outSize = 0;
         const Clock::time_point start = Clock::now();
-        for (std::size_t at = 0; at < text.size(); at += PieceBytes / sizeof(CharT)) {
+        for (std::size_t at = 0; at < text.size(); at += MaskedPiece / sizeof(CharT)) {
             out.clear();
-            masker.Write(std::basic_string_view<CharT>(text).substr(at, PieceBytes / sizeof(CharT)), out);
+            masker.Write(std::basic_string_view<CharT>(text).substr(at, MaskedPiece / sizeof(CharT)), out);
             outSize += out.size();
         }
         out.clear();
@@ -158,8 +161,8 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
         outSize += out.size();
         best = std::min(best, SecondsSince(start));
     }
-    std::printf("%s rules in memory, %.0f MiB in 1 MiB pieces: %.3f s, %.0f MB/s (%zu characters out)\n", name,
-                bytes / MiB, best, bytes / 1e6 / best, outSize);
+    std::printf("%s rules in memory, %.0f MiB in %zu KiB pieces: %.3f s, %.0f MB/s (%zu characters out)\n", name,
+                bytes / MiB, MaskedPiece / 1024, best, bytes / 1e6 / best, outSize);
 }
 
 } // namespace
