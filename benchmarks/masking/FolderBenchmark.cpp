@@ -53,13 +53,29 @@ std::vector<PlantedFile> PlanFolder()
     return files;
 }
 
-void WriteNewFile(const std::wstring& path, const void* data, std::size_t size)
+// Writes a file of about bytes bytes of log text, made piece by piece so that planting takes
+// little memory of its own (the peak memory printed is the masking's).
+template <typename CharT>
+void PlantFile(const std::wstring& path, std::uint64_t bytes, const std::vector<std::string>& lines,
+               std::mt19937& random)
 {
     const UniqueFile file(CreateFileW(FileSystem::LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file || !WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size)
+    if (!file)
         throw std::runtime_error("cannot plant " + WideToUtf8(path));
+    std::basic_string<CharT> piece;
+    if (sizeof(CharT) == 2)
+        piece.push_back(static_cast<CharT>(0xFEFF));
+    const std::size_t units = static_cast<std::size_t>(bytes / sizeof(CharT));
+    for (std::size_t done = 0; done < units;) {
+        AppendText(piece, std::min<std::size_t>(units - done, 1 << 18), lines, random);
+        DWORD written = 0;
+        const DWORD size = static_cast<DWORD>(piece.size() * sizeof(CharT));
+        if (!WriteFile(file.get(), piece.data(), size, &written, nullptr) || written != size)
+            throw std::runtime_error("cannot plant " + WideToUtf8(path));
+        done += piece.size();
+        piece.clear();
+    }
 }
 
 std::uint64_t Plant(const std::wstring& root, const std::vector<PlantedFile>& files,
@@ -70,15 +86,10 @@ std::uint64_t Plant(const std::wstring& root, const std::vector<PlantedFile>& fi
     for (const PlantedFile& file : files) {
         const std::wstring path = root + L"\\" + file.relative;
         FileSystem::MakeDirectories(path.substr(0, path.find_last_of(L'\\')));
-        if (file.utf16) {
-            std::wstring text = L"\xFEFF";
-            AppendText(text, static_cast<std::size_t>(file.bytes / 2), lines, random);
-            WriteNewFile(path, text.data(), text.size() * 2);
-        } else {
-            std::string text;
-            AppendText(text, static_cast<std::size_t>(file.bytes), lines, random);
-            WriteNewFile(path, text.data(), text.size());
-        }
+        if (file.utf16)
+            PlantFile<wchar_t>(path, file.bytes, lines, random);
+        else
+            PlantFile<char>(path, file.bytes, lines, random);
         total += file.bytes;
     }
     return total;
