@@ -27,7 +27,7 @@ public:
 
     CommitQueue commits;
 
-    // Room for at least bytes bytes (at most PieceBytes + 2), its content undefined. Valid until
+    // Room for at least bytes bytes (at most PieceBytes), its content undefined. Valid until
     // the next call.
     char* ReadBuffer(std::size_t bytes);
 
