@@ -21,6 +21,9 @@ constexpr std::uint64_t SmallestMaskedFile = 7;
 constexpr std::size_t DetectionWindow = 10;
 constexpr std::size_t Utf16ZeroBytes = 3;
 constexpr std::size_t PieceBytes = MaskingRun::PieceBytes;
+// A big file is read and written by a helper thread in pieces this big: fewer hand-overs between
+// the threads (the masker still works on cache-sized rounds of them).
+constexpr std::size_t StreamedPieceBytes = 4 * PieceBytes;
 
 // How one masking of a file ended: the stage that failed, or none.
 enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite };
@@ -70,7 +73,7 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
             writeMasked();
         } else {
             // A bigger file: its reading and writing go on beside the masking.
-            PieceStream stream(source.file, source.path, *replacement, 4 * PieceBytes);
+            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
             const auto queueMasked = [&] {
                 stream.Write(masked.data(), masked.size() * sizeof(CharT));
                 masked.clear();
@@ -87,7 +90,7 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
                     break;
                 if (!maskPiece(piece))
                     return Outcome::OddLength;
-                if (masked.size() * sizeof(CharT) >= 4 * PieceBytes)
+                if (masked.size() * sizeof(CharT) >= StreamedPieceBytes)
                     queueMasked();
             }
             masker.Finish(masked);
