@@ -131,31 +131,39 @@ TEST_F(MaskingFaults, FileThatCannotBeReplacedStopsTheRunBeforeEveryLaterFile)
 }
 
 // A folder where no file can be created (immutable on the Linux side, which binds root too).
-// The change made on the Linux side may be seen a moment after the command has returned: wait
-// (at most 30 seconds) until the folder accepts new files, or refuses them, as wanted.
-bool WaitUntilFolder(const std::wstring& folder, bool acceptsNewFiles)
+// Makes the folder immutable on the Linux side, or mutable again, and waits until Windows calls
+// see it so. The command does not always take effect (nor does "start /wait" always wait for it):
+// it is repeated, each time with a generous wait. False when it never took effect.
+bool SetImmutable(const std::wstring& folder, bool immutable)
 {
-    for (int attempt = 0; attempt < 1500; ++attempt) {
-        const UniqueFile probe(CreateFileW((folder + L"\\probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        if (static_cast<bool>(probe) == acceptsNewFiles)
-            return true;
-        Sleep(20);
+    const std::wstring command = std::wstring(L"/usr/bin/chattr ") + (immutable ? L"+i" : L"-i") + L" \"" +
+                                 Utf8ToWide(UnixPathOf(folder)) + L"\"";
+    const std::wstring probePath = folder + L"\\probe.tmp";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (RunUnix(command) != 0)
+            continue;
+        for (int poll = 0; poll < 500; ++poll) {
+            // A probe made just before the folder became immutable could not be deleted then.
+            DeleteFileW(probePath.c_str());
+            const UniqueFile probe(CreateFileW(probePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+            if (static_cast<bool>(probe) != immutable)
+                return true;
+            Sleep(20);
+        }
     }
     return false;
 }
 
 TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 {
-    const std::wstring unixFolder = Utf8ToWide(UnixPathOf(folder_.path()));
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
-        if (RunUnix(L"/usr/bin/chattr +i \"" + unixFolder + L"\"") != 0 || !WaitUntilFolder(folder_.path(), false))
+        if (!SetImmutable(folder_.path(), true))
             GTEST_SKIP() << "chattr +i is not available here";
         const ErrorCode result = manager_.MaskFolder(folder_.path());
-        RunUnix(L"/usr/bin/chattr -i \"" + unixFolder + L"\"");
-        ASSERT_TRUE(WaitUntilFolder(folder_.path(), true));
+        ASSERT_TRUE(SetImmutable(folder_.path(), false));
         EXPECT_EQ(result, OpenFileFailure);
         ExpectUntouched(form.content, form.openLine);
     }
