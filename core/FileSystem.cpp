@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
 
 namespace FileSystem {
 namespace {
@@ -242,6 +244,11 @@ Type StatusOf(const std::wstring& path)
     return TypeFromAttributes(information.dwFileAttributes);
 }
 
+Type StatusOf(const Entry& entry)
+{
+    return entry.isLink() ? StatusOf(entry.path) : TypeFromAttributes(entry.attributes);
+}
+
 bool Exists(const std::wstring& path)
 {
     return StatusOf(path) != Type::NotFound;
@@ -399,6 +406,29 @@ UniqueFile OpenForReading(const std::wstring& path)
     return file;
 }
 
+UniqueFile OpenForReadingToReplace(const std::wstring& path)
+{
+    return UniqueFile(CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+FileBasics BasicsOf(const UniqueFile& file, const std::wstring& pathForErrors)
+{
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard)) {
+        const DWORD error = GetLastError();
+        Throw("cannot get file status", error, pathForErrors);
+    }
+    FileBasics basics;
+    basics.attributes = basic.FileAttributes;
+    basics.creationTime = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+    basics.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    return basics;
+}
+
 std::uint64_t SizeOf(const UniqueFile& file, const std::wstring& pathForErrors)
 {
     LARGE_INTEGER size{};
@@ -503,11 +533,24 @@ ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target
             const DWORD error = GetLastError();
             Throw("cannot open file for writing", error, target_);
         }
+        replaced_ = BasicsOf(probe, target_);
+        keepBasics_ = true;
     }
+    create();
+}
 
+ReplacementFile::ReplacementFile(std::wstring target, const FileBasics& replaced)
+    : target_(std::move(target)), keepBasics_(true), replaced_(replaced)
+{
+    create();
+}
+
+void ReplacementFile::create()
+{
     static std::atomic<unsigned> counter{0};
     temporary_ = target_ + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
-    file_.reset(CreateFileW(LongPath(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // DELETE access: the file is moved into the target's place through this handle.
+    file_.reset(CreateFileW(LongPath(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file_) {
         const DWORD error = GetLastError();
@@ -535,17 +578,48 @@ void ReplacementFile::write(const void* data, std::size_t size)
 
 void ReplacementFile::commit()
 {
+    flush();
+    moveIntoPlace();
+}
+
+void ReplacementFile::flush()
+{
+    if (keepBasics_) {
+        // Set on the new file before it is flushed, so that they are as durable as its content.
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        FILE_BASIC_INFO basics{};
+        basics.CreationTime.QuadPart = static_cast<LONGLONG>(replaced_.creationTime);
+        // Zero would mean "leave as they are"; NORMAL clears what the new file got by default.
+        basics.FileAttributes = (replaced_.attributes & kept) != 0 ? (replaced_.attributes & kept) : FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(file_.get(), FileBasicInfo, &basics, sizeof basics)) {
+            const DWORD error = GetLastError();
+            Throw("cannot write file", error, temporary_);
+        }
+    }
     if (!FlushFileBuffers(file_.get())) {
         const DWORD error = GetLastError();
         Throw("cannot write file", error, temporary_);
     }
-    file_.reset();
-    if (!MoveFileExW(LongPath(temporary_).c_str(), LongPath(target_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+}
+
+void ReplacementFile::moveIntoPlace()
+{
+    // Renamed through its own handle: no second open by name. Same folder, so nothing is copied.
+    const std::wstring longTarget = LongPath(target_);
+    const std::size_t nameBytes = longTarget.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, longTarget.c_str(), nameBytes + sizeof(wchar_t));
+    if (!SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
         const DWORD error = GetLastError();
         Throw("cannot replace file", error, temporary_, target_);
     }
     committed_ = true;
+    file_.reset();
 }
 
 void ReplaceWholeFile(const std::wstring& path, std::string_view data)

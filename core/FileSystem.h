@@ -53,6 +53,8 @@ struct Entry {
 };
 // Entries of a folder, "." and ".." left out, in the order the file system returns them.
 std::vector<Entry> ListFolder(const std::wstring& folder);
+// Type of a listed entry, links followed: told by the listing itself unless the entry is a link.
+Type StatusOf(const Entry& entry);
 
 // One level; false when a directory is already there; throws when the parent is missing or the
 // name is taken by a file.
@@ -90,8 +92,13 @@ std::string ReadWholeFile(const std::wstring& path);
 // Open for sequential reading, sharing read and write with others (the product keeps its logs
 // open). Throws on failure.
 UniqueFile OpenForReading(const std::wstring& path);
+// Open for sequential reading with write access too, shared with readers and writers only: what
+// a ReplacementFile would check before replacing the file. Empty (no throw) when the file cannot
+// be opened so (missing, read-only, or held by another process that refuses writers).
+UniqueFile OpenForReadingToReplace(const std::wstring& path);
 std::uint64_t SizeOf(const UniqueFile& file, const std::wstring& pathForErrors);
-// Reads up to size bytes; returns how many were read (0 at the end).
+// Reads up to size bytes; returns how many were read. A regular file returns fewer bytes only at
+// its end (0 there).
 std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, const std::wstring& pathForErrors);
 
 // Open for writing from the start: creates the file, or empties an existing one (a hidden one
@@ -103,25 +110,46 @@ void WriteAll(const UniqueFile& file, std::string_view data, const std::wstring&
 // Makes path an empty file: an existing file is emptied in place (same file, same attributes, and
 // it may be held open by others that share writing), a missing one is created. Throws.
 void MakeEmptyFile(const std::wstring& path);
+// What a replacement keeps of the file it replaces, and the file's size.
+struct FileBasics {
+    unsigned long attributes = 0;
+    std::uint64_t creationTime = 0; // FILETIME as one number
+    std::uint64_t size = 0;
+};
+FileBasics BasicsOf(const UniqueFile& file, const std::wstring& pathForErrors);
 
 // Writes a new content for a file safely: the data goes into a temporary file beside the target,
 // and only commit() puts it in the target's place. Until then, and when anything fails, the
-// target is untouched; a temporary file not committed is deleted.
+// target is untouched; a temporary file not committed is deleted. The new file keeps the replaced
+// file's hidden, system and archive attributes and its creation time (its security descriptor and
+// alternate streams are not carried over).
 class ReplacementFile {
 public:
-    explicit ReplacementFile(std::wstring target); // throws when the temporary file cannot be made
+    // Checks the target first: a read-only one, or one another process holds open without sharing
+    // writes, is refused. Throws when refused or when the temporary file cannot be made.
+    explicit ReplacementFile(std::wstring target);
+    // For a target the caller holds open from OpenForReadingToReplace, which did those checks;
+    // replaced describes it. The caller closes it before commit().
+    ReplacementFile(std::wstring target, const FileBasics& replaced);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void write(const void* data, std::size_t size); // throws on a short or failed write
-    void commit();                                  // flushes, replaces the target; throws on failure
+    void commit();                                  // flush() then moveIntoPlace()
+    // The two steps of commit(). flush() puts the content and the kept attributes on disk; it may
+    // run on another thread than the other calls, but not at the same time as them.
+    void flush();
+    void moveIntoPlace(); // replaces the target with the flushed file
 
 private:
+    void create();
     void discard() noexcept;
     std::wstring target_;
     std::wstring temporary_;
     UniqueFile file_;
+    bool keepBasics_ = false; // false: there was no file to replace
+    FileBasics replaced_;
     bool committed_ = false;
 };
 

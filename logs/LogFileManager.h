@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class MaskingRun;
 struct MaskedTextFile;
 
 // The object through which all file work on the product's logs runs: the file log switches,
@@ -61,7 +62,10 @@ public:
     std::int32_t previewLogWasOff = -1;
 
 private:
-    ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file); // masking/
+    // masking/: one run's maskers and buffers serve every file of the folder tree
+    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run);
+    ErrorCode MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run);
+    ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace);
 };
 
 // Parent of the user's roaming application-data folder, e.g. C:\Users\u\AppData; empty on failure.

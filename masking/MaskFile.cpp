@@ -1,13 +1,16 @@
 #include "core/FileSystem.h"
-#include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h"
 #include "masking/MaskedTextFile.h"
-#include "masking/rules/TextMasker.h"
+#include "masking/MaskingRun.h"
+#include "masking/PieceStream.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -17,118 +20,145 @@ constexpr std::uint64_t SmallestMaskedFile = 7;
 // The first bytes tell the encoding: three zero bytes among them mean UTF-16.
 constexpr std::size_t DetectionWindow = 10;
 constexpr std::size_t Utf16ZeroBytes = 3;
-// Bytes read and masked at a time; with the masker's window this bounds the memory per file.
-constexpr std::size_t PieceBytes = 1 << 20;
+constexpr std::size_t PieceBytes = MaskingRun::PieceBytes;
+// A big file is read and written by a helper thread in pieces this big: fewer hand-overs between
+// the threads (the masker still works on cache-sized rounds of them).
+constexpr std::size_t StreamedPieceBytes = 4 * PieceBytes;
 
 // How one masking of a file ended: the stage that failed, or none.
 enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite };
 
-// Reads the content, masks it as CharT text (char: bytes, wchar_t: UTF-16 little-endian code
-// units) piece by piece and writes the prefix and the masked text to a replacement of target,
-// which takes target's place only when all of it has been written. On any failure target is
-// left as it was and the replacement is removed.
+// Masks the content as CharT text (char: bytes, wchar_t: UTF-16 little-endian code units) piece
+// by piece, starting with the bytes already read, and writes the prefix and the masked text to a
+// replacement of target, which takes target's place only when all of it has been written. On any
+// failure target is left as it was and the replacement is removed.
 template <typename CharT>
-Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, const std::wstring& userName)
+Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run,
+                 std::optional<std::wstring>& failedCommit)
 {
     static_assert(sizeof(wchar_t) == 2, "UTF-16 text is masked as wchar_t code units");
-    using String = std::basic_string<CharT>;
-    std::optional<FileSystem::ReplacementFile> replacement;
+    using View = std::basic_string_view<CharT>;
+    std::unique_ptr<FileSystem::ReplacementFile> replacement;
     try {
-        replacement.emplace(target);
+        if (source.replaceable)
+            replacement = std::make_unique<FileSystem::ReplacementFile>(target, source.basics);
+        else
+            replacement = std::make_unique<FileSystem::ReplacementFile>(target);
     } catch (const FileSystem::Error&) {
         return Outcome::CannotOpenTarget;
     }
 
-    const String name = [&] {
-        if constexpr (sizeof(CharT) == 1)
-            return WideToUtf8(userName);
-        else
-            return userName;
-    }();
-    TextMasker<CharT> masker(name);
-    // The file's bytes are read straight into the code units' storage.
-    String text(PieceBytes / sizeof(CharT) + 1, CharT{});
-    char* const bytes = reinterpret_cast<char*>(text.data());
-    String masked;
-    std::size_t carried = 0; // bytes of an incomplete code unit kept for the next piece
-    try {
-        if (!source.prefix.empty())
-            replacement->write(source.prefix.data(), source.prefix.size());
-        for (;;) {
-            std::size_t read = 0;
-            try {
-                read = source.ReadContent(bytes + carried, PieceBytes);
-            } catch (const FileSystem::Error&) {
-                return Outcome::CannotRead;
-            }
-            if (read == 0)
-                break;
-            const std::size_t available = carried + read;
-            const std::size_t units = available / sizeof(CharT);
-            masked.clear();
-            masker.Write(std::basic_string_view<CharT>(text.data(), units), masked);
-            replacement->write(masked.data(), masked.size() * sizeof(CharT));
-            carried = available - units * sizeof(CharT);
-            std::memmove(bytes, bytes + units * sizeof(CharT), carried);
-        }
-        if (carried != 0)
-            return Outcome::OddLength;
-        masked.clear();
-        masker.Finish(masked);
+    TextMasker<CharT>& masker = run.Masker<CharT>();
+    std::basic_string<CharT>& masked = run.Masked<CharT>();
+    // The prefix (one UTF-16 code unit, or two bytes) goes out with the text: a small file is
+    // written in one go.
+    masked.resize(source.prefix.size() / sizeof(CharT));
+    std::memcpy(masked.data(), source.prefix.data(), source.prefix.size());
+    const auto writeMasked = [&] {
         replacement->write(masked.data(), masked.size() * sizeof(CharT));
-        source.file.reset(); // the original is closed before it is replaced
-        replacement->commit();
+        masked.clear();
+    };
+
+    try {
+        // What was read while the encoding was told: all of a file smaller than a piece. Only the
+        // last piece of a file may end inside a UTF-16 code unit: then the length is odd.
+        const auto maskPiece = [&](std::string_view piece) {
+            masker.Write(View(reinterpret_cast<const CharT*>(piece.data()), piece.size() / sizeof(CharT)), masked);
+            return piece.size() % sizeof(CharT) == 0;
+        };
+        if (!maskPiece(std::string_view(source.firstBytes, source.firstCount)))
+            return Outcome::OddLength;
+        if (source.atEnd) {
+            masker.Finish(masked);
+            writeMasked();
+        } else {
+            // A bigger file: its reading and writing go on beside the masking.
+            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
+            const auto queueMasked = [&] {
+                stream.Write(masked.data(), masked.size() * sizeof(CharT));
+                masked.clear();
+            };
+            queueMasked();
+            for (;;) {
+                std::string_view piece;
+                try {
+                    piece = stream.Next();
+                } catch (const FileSystem::Error&) {
+                    return Outcome::CannotRead;
+                }
+                if (piece.empty())
+                    break;
+                if (!maskPiece(piece))
+                    return Outcome::OddLength;
+                if (masked.size() * sizeof(CharT) >= StreamedPieceBytes)
+                    queueMasked();
+            }
+            masker.Finish(masked);
+            queueMasked();
+            stream.Finish();
+        }
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
     }
-    return Outcome::Done;
+    source.file.reset(); // the original is closed before it is replaced
+    failedCommit = run.commits.Add(std::move(replacement), target);
+    return failedCommit ? Outcome::CannotWrite : Outcome::Done;
+}
+
+// After a failure part way through a text: the masker and its output are made ready for the next.
+template <typename CharT>
+void Abandon(MaskingRun& run)
+{
+    run.Masked<CharT>().clear();
+    run.Masker<CharT>().Finish(run.Masked<CharT>());
+    run.Masked<CharT>().clear();
 }
 
 } // namespace
 
-std::size_t MaskedTextFile::ReadContent(char* buffer, std::size_t capacity)
-{
-    if (!firstBytes.empty()) {
-        const std::size_t taken = std::min(capacity, firstBytes.size());
-        std::memcpy(buffer, firstBytes.data(), taken);
-        firstBytes.erase(0, taken);
-        return taken;
-    }
-    std::size_t filled = 0;
-    while (filled < capacity) {
-        const std::size_t read = FileSystem::ReadSome(file, buffer + filled, capacity - filled, path);
-        if (read == 0)
-            break;
-        filled += read;
-    }
-    return filled;
-}
-
-// Opens path and tells its encoding from its first bytes. Only bytes that exist are counted: a
-// file of 7 to 9 bytes is UTF-16 only when its own bytes hold three zeros.
-ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile& file)
+// Opens path and tells its encoding from its first bytes, reading with them all of a file smaller
+// than a piece. Only bytes that exist are counted: a file of 7 to 9 bytes is UTF-16 only when its
+// own bytes hold three zeros. A file to be replaced in place is opened with write access when it
+// can be, which spares the replacement its own check.
+ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run,
+                                       bool toReplace)
 {
     file = MaskedTextFile();
     file.path = path;
     try {
-        file.file = FileSystem::OpenForReading(path);
-        file.size = FileSystem::SizeOf(file.file, path);
-        if (file.size < SmallestMaskedFile) {
+        if (toReplace)
+            file.file = FileSystem::OpenForReadingToReplace(path);
+        const bool openedToReplace = static_cast<bool>(file.file);
+        if (!file.file)
+            file.file = FileSystem::OpenForReading(path);
+        file.basics = FileSystem::BasicsOf(file.file, path);
+        // A read-only file may open for writing all the same (Wine running as root does so); the
+        // replacement's own check refuses it.
+        file.replaceable = openedToReplace && !(file.basics.attributes & FILE_ATTRIBUTE_READONLY);
+        if (file.basics.size < SmallestMaskedFile) {
             file.file.reset();
             return Success;
         }
-        std::string window;
-        window.resize(DetectionWindow);
-        window.resize(file.ReadContent(window.data(), window.size()));
+        // One byte more than the size: a short read shows the end without another call.
+        const std::size_t request = file.basics.size < PieceBytes ? static_cast<std::size_t>(file.basics.size) + 1
+                                                                   : PieceBytes;
+        char* const buffer = run.ReadBuffer(request);
+        const std::size_t read = FileSystem::ReadSome(file.file, buffer, request, path);
+        file.atEnd = read < request;
+        const std::size_t window = std::min(read, DetectionWindow);
         std::size_t skip = 0;
-        if (window.size() >= 2 && window[0] == '\xFF' && window[1] == '\xFE') {
-            file.prefix = window.substr(0, 2);
+        if (window >= 2 && buffer[0] == '\xFF' && buffer[1] == '\xFE') {
+            file.prefix.assign(buffer, 2);
             skip = 2;
         }
-        file.isUtf16 = static_cast<std::size_t>(std::count(window.begin(), window.end(), '\0')) >= Utf16ZeroBytes;
-        file.firstBytes = window.substr(skip);
+        file.isUtf16 = static_cast<std::size_t>(std::count(buffer, buffer + window, '\0')) >= Utf16ZeroBytes;
+        file.firstBytes = buffer + skip;
+        file.firstCount = read - skip;
     } catch (const FileSystem::Error&) {
         file.file.reset();
+        const ErrorCode earlier = run.FinishCommits();
+        if (earlier != Success)
+            return earlier;
         LogLine(LogLevel::Error) << "open " << HideUserName(path, userName) << "error";
         return OpenFileFailure;
     }
@@ -137,19 +167,44 @@ ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile&
 
 ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target)
 {
+    MaskingRun run(userName);
+    const ErrorCode result = MaskFile(source, target, run);
+    const ErrorCode committed = run.FinishCommits();
+    return committed != Success ? committed : result;
+}
+
+ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
+{
     MaskedTextFile file;
-    const ErrorCode opened = ReadTextFile(source, file);
+    const ErrorCode opened = ReadTextFile(source, file, run, source == target);
     if (opened != Success)
         return opened;
-    if (!file.file)
-        return Success; // too small to hold anything to mask
+    if (!file.file || (file.atEnd && file.firstCount == 0))
+        return Success; // too small to hold anything to mask, or nothing after the prefix
 
     // A UTF-16 text of odd length is refused before anything is written; a file that grows to an
     // odd length while it is read is refused at its end.
-    const bool oddLength = file.isUtf16 && (file.size - file.prefix.size()) % 2 != 0;
-    const Outcome outcome = oddLength      ? Outcome::OddLength
-                            : file.isUtf16 ? MaskInto<wchar_t>(file, target, userName)
-                                           : MaskInto<char>(file, target, userName);
+    const bool oddLength = file.isUtf16 && (file.basics.size - file.prefix.size()) % 2 != 0;
+    Outcome outcome = Outcome::OddLength;
+    std::optional<std::wstring> failedCommit; // this file's or an earlier one's
+    if (!oddLength) {
+        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit)
+                               : MaskInto<char>(file, target, run, failedCommit);
+        if (outcome != Outcome::Done) {
+            if (file.isUtf16)
+                Abandon<wchar_t>(run);
+            else
+                Abandon<char>(run);
+        }
+    }
+    if (failedCommit)
+        return run.ReportCommitFailure(*failedCommit);
+    if (outcome != Outcome::Done) {
+        // A file queued before this one that fails is the run's first failure.
+        const ErrorCode earlier = run.FinishCommits();
+        if (earlier != Success)
+            return earlier;
+    }
     switch (outcome) {
     case Outcome::Done:
         return Success;
@@ -165,6 +220,5 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     case Outcome::CannotWrite:
         break;
     }
-    LogLine(LogLevel::Error) << "write " << HideUserName(target, userName) << "error";
-    return WriteFileFailure;
+    return run.ReportCommitFailure(target);
 }

@@ -3,6 +3,7 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h"
+#include "masking/MaskingRun.h"
 
 #include <array>
 #include <string_view>
@@ -15,17 +16,28 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
     // The tool log may lie in this folder and still be open (a change of folder leaves it open);
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
     ToolLog::instance().close();
+    MaskingRun run(userName);
+    const ErrorCode walked = MaskFolder(folder, run);
+    const ErrorCode committed = run.FinishCommits();
+    return committed != Success ? committed : walked;
+}
+
+ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run)
+{
     try {
         if (!FileSystem::Exists(folder))
             return DirectoryNotExist;
         for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-            if (FileSystem::StatusOf(entry.path) == FileSystem::Type::Regular && IsMaskedFileType(entry.path)) {
-                const ErrorCode result = MaskFile(entry.path, entry.path);
+            if (FileSystem::StatusOf(entry) == FileSystem::Type::Regular && IsMaskedFileType(entry.path)) {
+                const ErrorCode result = MaskFile(entry.path, entry.path, run);
                 if (result != Success)
                     return result;
             }
         }
     } catch (const FileSystem::Error& error) {
+        const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
+        if (earlier != Success)
+            return earlier;
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
         return FileSystemError;
     }
@@ -34,13 +46,16 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
         for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
             if (entry.isLink())
                 continue;
-            if (FileSystem::StatusOf(entry.path) == FileSystem::Type::Directory) {
-                const ErrorCode result = MaskFolder(entry.path);
+            if (FileSystem::StatusOf(entry) == FileSystem::Type::Directory) {
+                const ErrorCode result = MaskFolder(entry.path, run);
                 if (result != Success)
                     return result;
             }
         }
     } catch (const FileSystem::Error& error) {
+        const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
+        if (earlier != Success)
+            return earlier;
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
         // -21, not -22, on purpose: support engineers tell the two passes apart by the code.
         return DirectoryNotExist;

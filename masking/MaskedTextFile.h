@@ -1,22 +1,21 @@
 #pragma once
+#include "core/FileSystem.h"
 #include "core/UniqueHandle.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
-// A text file opened for masking: its encoding told from its first bytes, its content (what
-// follows a UTF-16 byte-order mark) read piece by piece, so that a file of any size is never
-// held in memory whole.
+// A text file opened for masking: its encoding told from its first bytes, which were read into
+// the run's read buffer together with as much of the content as one piece holds (all of a file
+// smaller than a piece). The rest is read piece by piece, so a file is never held whole.
 struct MaskedTextFile {
     std::wstring path;
-    UniqueFile file;         // open for reading until the content is read
-    std::uint64_t size = 0;  // at opening; 6 bytes or less: not a text to mask
-    std::string prefix;      // 0xFF 0xFE when the file begins with them; written back unchanged
+    UniqueFile file;                // open for reading until the content is read
+    bool replaceable = false;       // opened with write access too: it may be replaced in place
+    FileSystem::FileBasics basics;  // at opening; a size of 6 bytes or less: not a text to mask
+    std::string prefix;             // 0xFF 0xFE when the file begins with them; written back unchanged
     bool isUtf16 = false;
-    std::string firstBytes;  // content bytes read while the encoding was told
-
-    // Fills buffer with the next content bytes; returns how many (0 at the end). Throws
-    // FileSystem::Error when reading fails.
-    std::size_t ReadContent(char* buffer, std::size_t capacity);
+    const char* firstBytes = nullptr; // content read so far (after the prefix), in the run's buffer
+    std::size_t firstCount = 0;
+    bool atEnd = false;               // the whole content has been read
 };

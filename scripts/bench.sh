@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds one benchmark of the 64-bit test build and runs it under wine64; it prints its figures.
-#   scripts/bench.sh masking [--mib N] [--huge-gib G]   masking rules and MaskFile against a plain copy
+#   scripts/bench.sh masking [--only folder|files|rules] [--rounds N] [--mib N] [--huge-gib G]
+#       MaskFolder on an output folder against xcopy of it, MaskFile on a big file against a copy,
+#       the masking rules in memory
 #   scripts/bench.sh logs [--rounds N]                  CollectLogs against xcopy /E /I /Y of the same places
 #   scripts/bench.sh startup [--rounds N]               the tool's start until its dialog is ready (median)
 # BUILD_DIR chooses the build folder (default build/test).

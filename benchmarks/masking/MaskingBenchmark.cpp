@@ -1,24 +1,28 @@
 // Speed and memory of the masking, printed (never asserted):
+//   - MaskFolder on an output folder of about 2,000 files against xcopy of it (FolderBenchmark);
+//   - MaskFile end to end on one big file, against a plain CopyFileW of that file;
 //   - the rules in memory, piece by piece as the run uses them, in MB/s;
-//   - MaskFile end to end on a file of the same text, against a plain CopyFileW of that file;
 //   - the peak memory of the process (working set and committed memory).
 // For UTF-8 and UTF-16 log-like text: mostly ordinary log lines, about one line in ten carrying
 // keys of the rules, the user name or e-mail addresses.
 //
-// masking_benchmark.exe [--mib N] [--huge-gib G] [--folder PATH]
-//   --mib N       size of each text and file, default 256
+// masking_benchmark.exe [--only folder|files|rules] [--rounds N] [--mib N] [--huge-gib G] [--folder PATH]
+//   --only P      run one part only
+//   --rounds N    timed rounds of the folder benchmark, default 3
+//   --mib N       size of each big text and file, default 256
 //   --huge-gib G  also mask a UTF-8 file of G GiB (more than 4 GiB shows the size limit is gone)
 //   --folder PATH where the files go, default %TEMP%\kelvo-masking-benchmark
+#include "benchmarks/masking/BenchmarkText.h"
+#include "benchmarks/masking/FolderBenchmark.h"
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "logs/LogFileManager.h"
+#include "masking/MaskingRun.h"
 #include "masking/rules/TextMasker.h"
 
 #include <windows.h>
 
-#include <psapi.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -28,80 +32,9 @@
 
 namespace {
 
-constexpr double MiB = 1024.0 * 1024.0;
-constexpr const char* UserName = "tester";
 constexpr std::size_t PieceBytes = 1 << 20;
-
-using Clock = std::chrono::steady_clock;
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A pool of log lines; line i of the text is a random one of them.
-std::vector<std::string> MakeLines()
-{
-    std::mt19937 random(42);
-    const auto pick = [&](std::initializer_list<const char*> choices) {
-        return std::string(choices.begin()[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)]);
-    };
-    const auto number = [&](int below) { return std::to_string(std::uniform_int_distribution<int>(0, below - 1)(random)); };
-    std::vector<std::string> lines;
-    for (int i = 0; i < 4096; ++i) {
-        std::string line = "[2024-03-05 09:" + number(60) + ":" + number(60) + "." + number(1000) + "] [" +
-                           pick({"INFO", "INFO", "INFO", "WARNING", "ERROR"}) + "] ";
-        if (i % 10 == 0) {
-            line += pick({"user tester opened C:\\Users\\tester\\Documents\\report.pdf",
-                          "login {\"user_name\":\"tester\",\"userIp\":\"192.168.100.200\",\"access_token\":\"eyJhbGciOiJIUzI1NiJ9\"}",
-                          "send to john.smith@example.com, cc jane.doe@example.org",
-                          "request ip=10.0.0.17&mac=0A-0B-0C-0D-0E-0F&token=ab12cd34ef56&uuid=123e4567",
-                          "<Profile><FirstName>Johnathan</FirstName><LastName>Smithers</LastName><Phone>+1 555 0100</Phone></Profile>",
-                          "Account=9876543210123 JWT=eyJ0eXAiOiJKV1Qi path=/Users/tester/Library"});
-        } else {
-            line += pick({"render page ", "cache hit for object ", "worker finished job ", "font subset built for ",
-                          "thread pool size ", "opened document handle ", "flush annotations batch "}) +
-                    number(100000) + pick({" in ", " after ", " with "}) + number(1000) +
-                    pick({" ms", " bytes", " objects", " retries"}) + pick({"", " (status ok)", " [module core]"});
-        }
-        lines.push_back(line + "\r\n");
-    }
-    return lines;
-}
-
-// Appends random lines of the pool until text reaches size bytes (UTF-16: 2 per character).
-template <typename CharT>
-void AppendText(std::basic_string<CharT>& text, std::size_t units, const std::vector<std::string>& lines,
-                std::mt19937& random)
-{
-    std::uniform_int_distribution<std::size_t> which(0, lines.size() - 1);
-    while (text.size() < units) {
-        const std::string& line = lines[which(random)];
-        for (const char c : line) {
-            if (text.size() == units)
-                break;
-            text.push_back(static_cast<CharT>(static_cast<unsigned char>(c)));
-        }
-    }
-}
-
-struct Memory {
-    double peakWorkingSetMiB;
-    double peakCommittedMiB;
-};
-Memory PeakMemory()
-{
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return {counters.PeakWorkingSetSize / MiB, counters.PeakPagefileUsage / MiB};
-}
-
-void PrintPeak(const char* when)
-{
-    const Memory memory = PeakMemory();
-    std::printf("  peak memory %s: working set %.1f MiB, committed %.1f MiB\n", when, memory.peakWorkingSetMiB,
-                memory.peakCommittedMiB);
-}
+// The pieces the masking run reads, masks and writes.
+constexpr std::size_t MaskedPiece = MaskingRun::PieceBytes;
 
 // Writes a file of bytes bytes of log text, made piece by piece (UTF-16: with a byte-order mark).
 template <typename CharT>
@@ -131,7 +64,7 @@ void WriteTextFile(const std::wstring& path, std::uint64_t bytes, const std::vec
 double TimeMaskFile(const std::wstring& path)
 {
     LogFileManager manager(nullptr);
-    manager.userName = Utf8ToWide(UserName);
+    manager.userName = Utf8ToWide(BenchmarkUserName);
     const Clock::time_point start = Clock::now();
     const ErrorCode result = manager.MaskFile(path, path);
     const double seconds = SecondsSince(start);
@@ -207,7 +140,7 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
     std::basic_string<CharT> text;
     AppendText(text, static_cast<std::size_t>(bytes / sizeof(CharT)), lines, random);
     std::basic_string<CharT> userName;
-    for (const char* c = UserName; *c != 0; ++c)
+    for (const char* c = BenchmarkUserName; *c != 0; ++c)
         userName.push_back(static_cast<CharT>(*c));
 
     double best = 1e9;
@@ -215,12 +148,12 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
     for (int round = 0; round < 3; ++round) {
         TextMasker<CharT> masker(userName);
         std::basic_string<CharT> out;
-        out.reserve(PieceBytes);
+        out.reserve(MaskedPiece);
         outSize = 0;
         const Clock::time_point start = Clock::now();
-        for (std::size_t at = 0; at < text.size(); at += PieceBytes / sizeof(CharT)) {
+        for (std::size_t at = 0; at < text.size(); at += MaskedPiece / sizeof(CharT)) {
             out.clear();
-            masker.Write(std::basic_string_view<CharT>(text).substr(at, PieceBytes / sizeof(CharT)), out);
+            masker.Write(std::basic_string_view<CharT>(text).substr(at, MaskedPiece / sizeof(CharT)), out);
             outSize += out.size();
         }
         out.clear();
@@ -228,8 +161,8 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
         outSize += out.size();
         best = std::min(best, SecondsSince(start));
     }
-    std::printf("%s rules in memory, %.0f MiB in 1 MiB pieces: %.3f s, %.0f MB/s (%zu characters out)\n", name,
-                bytes / MiB, best, bytes / 1e6 / best, outSize);
+    std::printf("%s rules in memory, %.0f MiB in %zu KiB pieces: %.3f s, %.0f MB/s (%zu characters out)\n", name,
+                bytes / MiB, MaskedPiece / 1024, best, bytes / 1e6 / best, outSize);
 }
 
 } // namespace
@@ -238,6 +171,8 @@ int wmain(int argc, wchar_t** argv)
 {
     double mib = 256;
     double hugeGib = 0;
+    unsigned rounds = 3;
+    std::wstring only;
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     std::wstring folder = std::wstring(temp) + L"kelvo-masking-benchmark";
@@ -248,6 +183,10 @@ int wmain(int argc, wchar_t** argv)
             hugeGib = std::wcstod(argv[i + 1], nullptr);
         else if (std::wcscmp(argv[i], L"--folder") == 0)
             folder = argv[i + 1];
+        else if (std::wcscmp(argv[i], L"--rounds") == 0)
+            rounds = static_cast<unsigned>(std::max(1L, std::wcstol(argv[i + 1], nullptr, 10)));
+        else if (std::wcscmp(argv[i], L"--only") == 0)
+            only = argv[i + 1];
     }
     FileSystem::MakeDirectories(folder);
     const std::vector<std::string> lines = MakeLines();
@@ -255,8 +194,13 @@ int wmain(int argc, wchar_t** argv)
 
     std::printf("masking benchmark, %d-bit build, folder %s\n", static_cast<int>(sizeof(void*) * 8),
                 WideToUtf8(folder).c_str());
-    FileBenchmark<char>("UTF-8", folder, bytes, lines);
-    FileBenchmark<wchar_t>("UTF-16", folder, bytes, lines);
+    const auto runs = [&](const wchar_t* part) { return only.empty() || only == part; };
+    if (runs(L"folder"))
+        FolderBenchmark(folder, rounds, lines);
+    if (runs(L"files")) {
+        FileBenchmark<char>("UTF-8", folder, bytes, lines);
+        FileBenchmark<wchar_t>("UTF-16", folder, bytes, lines);
+    }
     if (hugeGib > 0) {
         const std::uint64_t hugeBytes = static_cast<std::uint64_t>(hugeGib * 1024 * MiB);
         const std::wstring path = folder + L"\\huge.log";
@@ -267,9 +211,11 @@ int wmain(int argc, wchar_t** argv)
         PrintPeak("after the large file");
         FileSystem::RemoveFile(path);
     }
-    MemoryBenchmark<char>("UTF-8", bytes, lines);
-    MemoryBenchmark<wchar_t>("UTF-16", bytes, lines);
-    PrintPeak("at the end (the in-memory texts included)");
+    if (runs(L"rules")) {
+        MemoryBenchmark<char>("UTF-8", bytes, lines);
+        MemoryBenchmark<wchar_t>("UTF-16", bytes, lines);
+        PrintPeak("at the end (the in-memory texts included)");
+    }
     FileSystem::RemoveTree(folder);
     return 0;
 }

@@ -45,38 +45,60 @@ std::size_t AnchorClassOf(std::uint32_t value)
     return value < AnchorClassTable.size() ? AnchorClassTable[value] : AnchorCharacters.size();
 }
 
-// Bit i is set when text[i] equals one of the targets, for the BlockSize characters at text.
+// Finds which of BlockSize characters equal one of N target characters. The targets are spread
+// over vectors once, outside the loops that use them.
 template <typename CharT, std::size_t N>
-inline std::uint32_t BlockMatches(const CharT* text, const std::array<CharT, N>& targets)
-{
+class BlockMatcher {
+public:
+    explicit BlockMatcher(const std::array<CharT, N>& targets) : targets_(targets)
+    {
 #if defined(__SSE2__)
-    if constexpr (sizeof(CharT) == 1) {
-        const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        __m128i hits = _mm_setzero_si128();
-        for (const CharT target : targets)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(data, _mm_set1_epi8(static_cast<char>(target))));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-    } else if constexpr (sizeof(CharT) == 2) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 8));
-        __m128i lowHits = _mm_setzero_si128();
-        __m128i highHits = _mm_setzero_si128();
-        for (const CharT target : targets) {
-            const __m128i wanted = _mm_set1_epi16(static_cast<short>(target));
-            lowHits = _mm_or_si128(lowHits, _mm_cmpeq_epi16(low, wanted));
-            highHits = _mm_or_si128(highHits, _mm_cmpeq_epi16(high, wanted));
+        for (std::size_t i = 0; i < N; ++i) {
+            if constexpr (sizeof(CharT) == 1)
+                wanted_[i] = _mm_set1_epi8(static_cast<char>(targets[i]));
+            else if constexpr (sizeof(CharT) == 2)
+                wanted_[i] = _mm_set1_epi16(static_cast<short>(targets[i]));
         }
-        // 0xFFFF/0 per code unit packs to 0xFF/0 per byte: one mask bit per code unit.
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowHits, highHits)));
-    }
 #endif
-    std::uint32_t mask = 0;
-    for (std::size_t i = 0; i < BlockSize; ++i)
-        for (const CharT target : targets)
-            if (text[i] == target)
-                mask |= 1u << i;
-    return mask;
-}
+    }
+
+    // Bit i is set when text[i] equals one of the targets.
+    std::uint32_t Matches(const CharT* text) const
+    {
+#if defined(__SSE2__)
+        if constexpr (sizeof(CharT) == 1) {
+            const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            __m128i hits = _mm_cmpeq_epi8(data, wanted_[0]);
+            for (std::size_t i = 1; i < N; ++i)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(data, wanted_[i]));
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+        } else if constexpr (sizeof(CharT) == 2) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 8));
+            __m128i lowHits = _mm_cmpeq_epi16(low, wanted_[0]);
+            __m128i highHits = _mm_cmpeq_epi16(high, wanted_[0]);
+            for (std::size_t i = 1; i < N; ++i) {
+                lowHits = _mm_or_si128(lowHits, _mm_cmpeq_epi16(low, wanted_[i]));
+                highHits = _mm_or_si128(highHits, _mm_cmpeq_epi16(high, wanted_[i]));
+            }
+            // 0xFFFF/0 per code unit packs to 0xFF/0 per byte: one mask bit per code unit.
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowHits, highHits)));
+        }
+#endif
+        std::uint32_t mask = 0;
+        for (std::size_t i = 0; i < BlockSize; ++i)
+            for (const CharT target : targets_)
+                if (text[i] == target)
+                    mask |= 1u << i;
+        return mask;
+    }
+
+private:
+    std::array<CharT, N> targets_;
+#if defined(__SSE2__)
+    __m128i wanted_[N];
+#endif
+};
 
 inline unsigned LowestBit(std::uint32_t mask)
 {
@@ -105,10 +127,11 @@ std::size_t FindName(std::basic_string_view<CharT> text, std::basic_string_view<
         return text.npos;
     const CharT* data = text.data();
     const std::array<CharT, 1> first{name.front()};
-    const std::array<CharT, 1> last{name.back()};
+    const BlockMatcher<CharT, 1> firstMatcher(first);
+    const BlockMatcher<CharT, 1> lastMatcher(std::array<CharT, 1>{name.back()});
     std::size_t i = from;
     for (; i + length - 1 + BlockSize <= text.size(); i += BlockSize) {
-        std::uint32_t mask = BlockMatches(data + i, first) & BlockMatches(data + i + length - 1, last);
+        std::uint32_t mask = firstMatcher.Matches(data + i) & lastMatcher.Matches(data + i + length - 1);
         while (mask != 0) {
             const std::size_t at = i + LowestBit(mask);
             if (SameCharacters(data + at, name.data(), length))
@@ -246,11 +269,12 @@ void TextMasker<CharT>::FindAnchors()
     std::array<CharT, AnchorCharacters.size()> targets{};
     for (std::size_t i = 0; i < targets.size(); ++i)
         targets[i] = static_cast<CharT>(static_cast<unsigned char>(AnchorCharacters[i]));
+    const BlockMatcher<CharT, AnchorCharacters.size()> matcher(targets);
     const CharT* data = window_.data();
     const std::size_t size = window_.size();
     std::size_t i = 0;
     for (; VectorBlocks<CharT> && i + BlockSize <= size; i += BlockSize) {
-        std::uint32_t mask = BlockMatches(data + i, targets);
+        std::uint32_t mask = matcher.Matches(data + i);
         while (mask != 0) {
             const std::size_t at = i + LowestBit(mask);
             anchors_[AnchorClassOf(CharacterValue(data[at]))].push_back(static_cast<std::uint32_t>(at));

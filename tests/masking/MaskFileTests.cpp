@@ -6,6 +6,10 @@
 #include "tests/masking/MaskingFixture.h"
 #include "tests/masking/RandomMaskingText.h"
 
+#include "core/UniqueHandle.h"
+
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +83,65 @@ TEST_F(MaskFile, SourceAndTargetMayDiffer)
     EXPECT_EQ(manager_.MaskFile(Path(L"in.log"), Path(L"out.log")), Success);
     EXPECT_EQ(Read(L"in.log"), "token=abcdefgh");
     EXPECT_EQ(Read(L"out.log"), "token=*****fgh");
+}
+
+DWORD AttributesOf(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str());
+}
+
+// The masked text goes to a new file; it keeps what the old one showed of itself: hidden, system
+// and archive attributes, in place and when it replaces another file.
+TEST_F(MaskFile, KeepsTheReplacedFilesAttributes)
+{
+    const DWORD cases[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_NORMAL};
+    for (const DWORD attributes : cases) {
+        SCOPED_TRACE(attributes);
+        Write(L"in place.log", "token=abcdefgh");
+        Write(L"source.log", "token=abcdefgh");
+        Write(L"target.log", "old");
+        for (const wchar_t* name : {L"in place.log", L"target.log"})
+            ASSERT_TRUE(SetFileAttributesW(Path(name).c_str(), attributes));
+        const DWORD before = AttributesOf(Path(L"in place.log")); // as this platform shows them
+
+        EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
+        EXPECT_EQ(Read(L"in place.log"), "token=*****fgh");
+        EXPECT_EQ(AttributesOf(Path(L"in place.log")), before);
+        EXPECT_EQ(manager_.MaskFile(Path(L"source.log"), Path(L"target.log")), Success);
+        EXPECT_EQ(Read(L"target.log"), "token=*****fgh");
+        EXPECT_EQ(AttributesOf(Path(L"target.log")), before);
+        for (const wchar_t* name : {L"in place.log", L"source.log", L"target.log"})
+            FileSystem::RemoveFile(Path(name));
+    }
+}
+
+// Where the platform keeps a creation time of its own (Windows), the masked file keeps the old
+// one. Wine shows the last write time as the creation time and cannot set it apart.
+TEST_F(MaskFile, KeepsTheReplacedFilesCreationTime)
+{
+    const auto creationTime = [](const std::wstring& path) {
+        const UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        FILE_BASIC_INFO basic{};
+        GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic);
+        return basic.CreationTime.QuadPart;
+    };
+    const auto setCreationTime = [](const std::wstring& path) {
+        const UniqueFile file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        const FILETIME longAgo{0x12345678, 0x01c00000}; // in 1998
+        ASSERT_TRUE(SetFileTime(file.get(), &longAgo, nullptr, nullptr));
+    };
+    Write(L"a.log", "token=abcdefgh");
+    setCreationTime(Path(L"a.log"));
+    const LONGLONG before = creationTime(Path(L"a.log"));
+    if (before != 0x01c0000012345678LL)
+        GTEST_SKIP() << "this platform cannot set a file's creation time";
+
+    EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
+    EXPECT_EQ(Read(L"a.log"), "token=*****fgh");
+    EXPECT_EQ(creationTime(Path(L"a.log")), before);
 }
 
 // Files larger than one read are masked piece by piece; the result must equal masking the whole

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -87,17 +88,71 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
     }
 }
 
+// Replacements are put in place after later files have been read and masked: when one cannot be,
+// it is still the run's first failure, everything listed after it stays as it was, and no
+// temporary file is left anywhere.
+TEST_F(MaskingFaults, FileThatCannotBeReplacedStopsTheRunBeforeEveryLaterFile)
+{
+    for (int i = 0; i < 40; ++i)
+        Write(L"f" + std::to_wstring(i) + L".log", forms[0].content);
+    Write(L"sub\\g.log", forms[0].content);
+    const std::vector<std::wstring> order = Names();
+    const auto held = std::find_if(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
+                                   [](const std::wstring& name) { return name != L"sub"; });
+    ASSERT_NE(held, order.end());
+    {
+        HeldFile holder(Path(*held), L"readwrite");
+        EXPECT_EQ(manager_.MaskFolder(folder_.path()), WriteFileFailure);
+    }
+    const std::string masked = "token=*****fgh by ***\r\n";
+    for (auto name = order.begin(); name != order.end(); ++name) {
+        if (*name == L"sub")
+            continue;
+        EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
+    }
+    EXPECT_EQ(Read(L"sub\\g.log"), forms[0].content);
+    EXPECT_EQ(Names(), order) << "no temporary file is left";
+    EXPECT_EQ(Names(L"sub"), std::vector<std::wstring>{L"g.log"});
+    const std::vector<std::string> lines = NewToolLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(*held), UserName, L"***"));
+    EXPECT_NE(lines[0].find("[ERROR] write " + hiddenPath + "error"), std::string::npos) << lines[0];
+}
+
 // A folder where no file can be created (immutable on the Linux side, which binds root too).
+// Makes the folder immutable on the Linux side, or mutable again, and waits until Windows calls
+// see it so. The command does not always take effect (nor does "start /wait" always wait for it):
+// it is repeated, each time with a generous wait. False when it never took effect.
+bool SetImmutable(const std::wstring& folder, bool immutable)
+{
+    const std::wstring command = std::wstring(L"/usr/bin/chattr ") + (immutable ? L"+i" : L"-i") + L" \"" +
+                                 Utf8ToWide(UnixPathOf(folder)) + L"\"";
+    const std::wstring probePath = folder + L"\\probe.tmp";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (RunUnix(command) != 0)
+            continue;
+        for (int poll = 0; poll < 500; ++poll) {
+            // A probe made just before the folder became immutable could not be deleted then.
+            DeleteFileW(probePath.c_str());
+            const UniqueFile probe(CreateFileW(probePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+            if (static_cast<bool>(probe) != immutable)
+                return true;
+            Sleep(20);
+        }
+    }
+    return false;
+}
+
 TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 {
-    const std::wstring unixFolder = Utf8ToWide(UnixPathOf(folder_.path()));
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
-        if (RunUnix(L"/usr/bin/chattr +i \"" + unixFolder + L"\"") != 0)
+        if (!SetImmutable(folder_.path(), true))
             GTEST_SKIP() << "chattr +i is not available here";
         const ErrorCode result = manager_.MaskFolder(folder_.path());
-        RunUnix(L"/usr/bin/chattr -i \"" + unixFolder + L"\"");
+        ASSERT_TRUE(SetImmutable(folder_.path(), false));
         EXPECT_EQ(result, OpenFileFailure);
         ExpectUntouched(form.content, form.openLine);
     }

@@ -1,0 +1,32 @@
+#include "masking/MaskingRun.h"
+
+#include "core/TextConversion.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+
+MaskingRun::MaskingRun(const std::wstring& userName)
+    : userName_(userName), utf8_(WideToUtf8(userName)), utf16_(userName)
+{
+}
+
+ErrorCode MaskingRun::FinishCommits()
+{
+    const std::optional<std::wstring> failed = commits.Finish();
+    return failed ? ReportCommitFailure(*failed) : Success;
+}
+
+ErrorCode MaskingRun::ReportCommitFailure(const std::wstring& target)
+{
+    LogLine(LogLevel::Error) << "write " << HideUserName(target, userName_) << "error";
+    return WriteFileFailure;
+}
+
+char* MaskingRun::ReadBuffer(std::size_t bytes)
+{
+    if (bytes > readBytes_) {
+        const std::size_t units = (bytes + 1) / sizeof(wchar_t);
+        read_.reset(new wchar_t[units]); // left uninitialised: every byte used is read into first
+        readBytes_ = units * sizeof(wchar_t);
+    }
+    return reinterpret_cast<char*>(read_.get());
+}

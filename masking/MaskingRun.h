@@ -1,0 +1,60 @@
+#pragma once
+#include "core/ErrorCode.h"
+#include "masking/CommitQueue.h"
+#include "masking/rules/TextMasker.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// What one masking run reuses from file to file, so that a small file costs no allocation and no
+// clearing of memory: the maskers of both encodings and the buffers of the bytes read and of the
+// masked text. The read buffer grows to what the largest file so far needed, at most one piece.
+// It also holds the run's replacement files until they are flushed and put in place.
+class MaskingRun {
+public:
+    // Bytes read and masked at a time: small enough that a piece read, masked and written stays
+    // in the processor's cache (1 MiB pieces masked big files about a third slower).
+    static constexpr std::size_t PieceBytes = 64 * 1024;
+
+    explicit MaskingRun(const std::wstring& userName);
+
+    // Puts every queued replacement in place. When one cannot be, the run's first failure is that
+    // file's: its "write" line is logged, the later ones are removed and WriteFileFailure returned.
+    // Called before any other failure is reported, so that the earlier file's comes first.
+    ErrorCode FinishCommits();
+    ErrorCode ReportCommitFailure(const std::wstring& target);
+
+    CommitQueue commits;
+
+    // Room for at least bytes bytes (at most PieceBytes), its content undefined. Valid until
+    // the next call.
+    char* ReadBuffer(std::size_t bytes);
+
+    template <typename CharT>
+    TextMasker<CharT>& Masker()
+    {
+        if constexpr (sizeof(CharT) == 1)
+            return utf8_;
+        else
+            return utf16_;
+    }
+    template <typename CharT>
+    std::basic_string<CharT>& Masked()
+    {
+        if constexpr (sizeof(CharT) == 1)
+            return maskedUtf8_;
+        else
+            return maskedUtf16_;
+    }
+
+private:
+    std::wstring userName_;
+    TextMasker<char> utf8_;
+    TextMasker<wchar_t> utf16_;
+    std::string maskedUtf8_;
+    std::wstring maskedUtf16_;
+    // wchar_t storage, so that UTF-16 text read into it is masked where it lies.
+    std::unique_ptr<wchar_t[]> read_;
+    std::size_t readBytes_ = 0;
+};

@@ -1,0 +1,118 @@
+#include "masking/PieceStream.h"
+
+#include <cstring>
+
+PieceStream::PieceStream(const UniqueFile& source, const std::wstring& sourcePath,
+                         FileSystem::ReplacementFile& target, std::size_t pieceBytes)
+    : source_(source), sourcePath_(sourcePath), target_(target), pieceBytes_(pieceBytes)
+{
+    for (std::string& piece : pieces_)
+        piece.resize(pieceBytes_);
+    helper_ = std::thread([this] { Work(); });
+}
+
+PieceStream::~PieceStream()
+{
+    {
+        const std::lock_guard<SlimMutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    helper_.join();
+}
+
+bool PieceStream::CanRead() const
+{
+    // The piece the caller holds is one of the filled ones; it is not overwritten.
+    return !readAll_ && !readError_ && filled_ < Depth;
+}
+
+void PieceStream::Work()
+{
+    std::unique_lock<SlimMutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !writes_.empty() || CanRead(); });
+        if (stopping_)
+            return;
+        if (!writes_.empty()) {
+            // Writes first: they free memory and the caller may be waiting for room.
+            std::string data = std::move(writes_.front());
+            writes_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                target_.write(data.data(), data.size());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            writing_ = false;
+            if (error && !writeError_)
+                writeError_ = error;
+            spare_.push_back(std::move(data));
+        } else {
+            const std::size_t slot = (head_ + filled_) % Depth;
+            lock.unlock();
+            std::size_t read = 0;
+            std::exception_ptr error;
+            try {
+                read = FileSystem::ReadSome(source_, pieces_[slot].data(), pieceBytes_, sourcePath_);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error) {
+                readError_ = error;
+            } else {
+                sizes_[slot] = read;
+                ++filled_;
+                readAll_ = read < pieceBytes_;
+            }
+        }
+        changed_.notify_all();
+    }
+}
+
+std::string_view PieceStream::Next()
+{
+    std::unique_lock<SlimMutex> lock(mutex_);
+    if (holding_) {
+        head_ = (head_ + 1) % Depth;
+        --filled_;
+        holding_ = false;
+        changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return filled_ > 0 || readAll_ || readError_; });
+    if (filled_ == 0) {
+        if (readError_)
+            std::rethrow_exception(readError_);
+        return std::string_view();
+    }
+    holding_ = true;
+    return std::string_view(pieces_[head_].data(), sizes_[head_]);
+}
+
+void PieceStream::Write(const void* data, std::size_t size)
+{
+    std::unique_lock<SlimMutex> lock(mutex_);
+    changed_.wait(lock, [&] { return writes_.size() < Depth || writeError_; });
+    if (writeError_)
+        std::rethrow_exception(writeError_);
+    std::string buffer;
+    if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    buffer.assign(static_cast<const char*>(data), size);
+    writes_.push_back(std::move(buffer));
+    changed_.notify_all();
+}
+
+void PieceStream::Finish()
+{
+    std::unique_lock<SlimMutex> lock(mutex_);
+    changed_.wait(lock, [&] { return (writes_.empty() && !writing_) || writeError_; });
+    if (writeError_)
+        std::rethrow_exception(writeError_);
+}
