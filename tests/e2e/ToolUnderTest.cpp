@@ -27,16 +27,20 @@ HWND WaitForToolDialog(const DrivenProcess& tool)
 
 namespace {
 
-const wchar_t kDriveRoot[] = L"C:\\";
+// The root of the tool's current drive on Windows; Wine takes a path that begins with "/" as a
+// Linux path, so there the lines land in the Linux root, which is Z:\.
+const wchar_t* const kDriveRoots[] = {L"C:\\", L"Z:\\"};
 
 std::map<std::wstring, std::uint64_t> RootToolLogSizes()
 {
     std::map<std::wstring, std::uint64_t> sizes;
-    for (const FileSystem::Entry& entry : FileSystem::ListFolder(kDriveRoot)) {
-        if (entry.name.rfind(L"toollog_", 0) != 0 || !FileSystem::IsRegularFile(entry.path))
-            continue;
-        const UniqueFile file = FileSystem::OpenForReading(entry.path);
-        sizes[entry.path] = FileSystem::SizeOf(file, entry.path);
+    for (const wchar_t* root : kDriveRoots) {
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(root)) {
+            if (entry.name.rfind(L"toollog_", 0) != 0 || !FileSystem::IsRegularFile(entry.path))
+                continue;
+            const UniqueFile file = FileSystem::OpenForReading(entry.path);
+            sizes[entry.path] = FileSystem::SizeOf(file, entry.path);
+        }
     }
     return sizes;
 }

@@ -40,8 +40,9 @@ std::unique_ptr<DrivenProcess> StartTool(const std::wstring& currentFolder);
 HWND WaitForToolDialog(const DrivenProcess& tool);
 
 // The tool logs its start-up before its log has a folder; those lines go to the root of the
-// current drive (C:\toollog_<date>.log). This puts the root back as it was: new tool-log files
-// are deleted and grown ones cut back to their old length.
+// current drive (C:\toollog_<date>.log; under Wine, which takes "/toollog_..." as a Linux path,
+// the Linux root). This puts those roots back as they were: new tool-log files are deleted and
+// grown ones cut back to their old length.
 class DriveRootToolLogs {
 public:
     DriveRootToolLogs();
