@@ -450,25 +450,33 @@ std::size_t ReadSome(const UniqueFile& file, void* buffer, std::size_t size, con
     return read;
 }
 
-UniqueFile OpenForOverwriting(const std::wstring& path)
+namespace {
+// Opens path for writing in place, creating it when missing, and empties it: the file stays the
+// one others may hold open, keeping its attributes.
+UniqueFile OpenEmptiedInPlace(const std::wstring& path, DWORD sharing)
 {
-    const std::wstring longPath = LongPath(path);
-    // Windows refuses to write into a read-only file, Wine run as root does not: refuse it here
-    // so both behave alike.
-    const DWORD attributes = AttributesOf(longPath, "cannot open file for writing");
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        Throw("cannot open file for writing", ERROR_ACCESS_DENIED, path);
-    UniqueFile file(CreateFileW(longPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, sharing, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         Throw("cannot open file for writing", error, path);
     }
     if (!SetEndOfFile(file.get())) {
         const DWORD error = GetLastError();
-        Throw("cannot open file for writing", error, path);
+        Throw("cannot write file", error, path);
     }
     return file;
+}
+} // namespace
+
+UniqueFile OpenForOverwriting(const std::wstring& path)
+{
+    // Windows refuses to write into a read-only file, Wine run as root does not: refuse it here
+    // so both behave alike.
+    const DWORD attributes = AttributesOf(LongPath(path), "cannot open file for writing");
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        Throw("cannot open file for writing", ERROR_ACCESS_DENIED, path);
+    return OpenEmptiedInPlace(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
 void WriteAll(const UniqueFile& file, std::string_view data, const std::wstring& pathForErrors)
@@ -503,19 +511,9 @@ std::string ReadWholeFile(const std::wstring& path)
 
 void MakeEmptyFile(const std::wstring& path)
 {
-    // Opened in place, never replaced: the file stays the one that others hold open, and a folder
-    // that lets us write its files but not create new ones still lets us empty one.
-    const UniqueFile file(CreateFileW(LongPath(path).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        Throw("cannot open file for writing", error, path);
-    }
-    if (!SetEndOfFile(file.get())) {
-        const DWORD error = GetLastError();
-        Throw("cannot write file", error, path);
-    }
+    // Never replaced: a folder that lets us write its files but not create new ones still lets us
+    // empty one.
+    OpenEmptiedInPlace(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target))
