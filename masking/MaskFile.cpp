@@ -24,6 +24,9 @@ constexpr std::size_t PieceBytes = MaskingRun::PieceBytes;
 // A big file is read and written by a helper thread in pieces this big: fewer hand-overs between
 // the threads (the masker still works on cache-sized rounds of them).
 constexpr std::size_t StreamedPieceBytes = 4 * PieceBytes;
+// Files from this size on are streamed that way; smaller ones are read and written in turn on the
+// caller's thread, which costs less than starting and feeding the helper.
+constexpr std::uint64_t StreamedFileBytes = 4 * 1024 * 1024;
 
 // How one masking of a file ended: the stage that failed, or none.
 enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite };
@@ -54,10 +57,6 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
     // written in one go.
     masked.resize(source.prefix.size() / sizeof(CharT));
     std::memcpy(masked.data(), source.prefix.data(), source.prefix.size());
-    const auto writeMasked = [&] {
-        replacement->write(masked.data(), masked.size() * sizeof(CharT));
-        masked.clear();
-    };
 
     try {
         // What was read while the encoding was told: all of a file smaller than a piece. Only the
@@ -66,23 +65,19 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
             masker.Write(View(reinterpret_cast<const CharT*>(piece.data()), piece.size() / sizeof(CharT)), masked);
             return piece.size() % sizeof(CharT) == 0;
         };
-        if (!maskPiece(std::string_view(source.firstBytes, source.firstCount)))
-            return Outcome::OddLength;
-        if (source.atEnd) {
-            masker.Finish(masked);
-            writeMasked();
-        } else {
-            // A bigger file: its reading and writing go on beside the masking.
-            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
-            const auto queueMasked = [&] {
-                stream.Write(masked.data(), masked.size() * sizeof(CharT));
-                masked.clear();
-            };
-            queueMasked();
+        // Masks the rest of the file piece by piece; next gives the pieces (empty at the end),
+        // emit takes the masked text, which is handed on about a piece at a time.
+        const auto maskRest = [&](auto next, auto emit, std::size_t emitBytes) {
+            if (!maskPiece(std::string_view(source.firstBytes, source.firstCount)))
+                return Outcome::OddLength;
             for (;;) {
+                if (masked.size() * sizeof(CharT) >= emitBytes) {
+                    emit(masked.data(), masked.size() * sizeof(CharT));
+                    masked.clear();
+                }
                 std::string_view piece;
                 try {
-                    piece = stream.Next();
+                    piece = next();
                 } catch (const FileSystem::Error&) {
                     return Outcome::CannotRead;
                 }
@@ -90,13 +85,39 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
                     break;
                 if (!maskPiece(piece))
                     return Outcome::OddLength;
-                if (masked.size() * sizeof(CharT) >= StreamedPieceBytes)
-                    queueMasked();
             }
             masker.Finish(masked);
-            queueMasked();
-            stream.Finish();
+            emit(masked.data(), masked.size() * sizeof(CharT));
+            masked.clear();
+            return Outcome::Done;
+        };
+        const auto writeDirectly = [&](const void* data, std::size_t size) { replacement->write(data, size); };
+
+        Outcome outcome = Outcome::Done;
+        if (source.basics.size < StreamedFileBytes) {
+            // Read on this thread: a hand-over to a helper costs more than it saves on a file
+            // this small.
+            const auto readNext = [&] {
+                if (source.atEnd)
+                    return std::string_view();
+                // Asked for only now: the first bytes, which may lie in a smaller buffer, are masked.
+                char* const buffer = run.ReadBuffer(PieceBytes);
+                const std::size_t read = FileSystem::ReadSome(source.file, buffer, PieceBytes, source.path);
+                source.atEnd = read < PieceBytes; // a short read is the end: no call to find it
+                return std::string_view(buffer, read);
+            };
+            outcome = maskRest(readNext, writeDirectly, PieceBytes);
+        } else {
+            // A big file: its reading and writing go on beside the masking.
+            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
+            outcome = maskRest([&] { return stream.Next(); },
+                               [&](const void* data, std::size_t size) { stream.Write(data, size); },
+                               StreamedPieceBytes);
+            if (outcome == Outcome::Done)
+                stream.Finish();
         }
+        if (outcome != Outcome::Done)
+            return outcome;
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
     }
