@@ -5,17 +5,17 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Written replacement files on their way into their targets' places. Flushing a file to disk
-// mostly waits for the disk, so a few helper threads flush several at once while the run goes on
-// with the next files; each file is still flushed before it replaces its target, and the
-// replacing is done on the caller's thread strictly in the order the files were added. When one
-// cannot be committed, no later one is: they are removed and their targets stay untouched.
+// mostly waits for the disk, and putting it in place waits for the file system, so helper
+// threads do both while the run goes on with the next files: several files are flushed at once,
+// each is flushed before it replaces its target, and the replacing is done strictly in the order
+// the files were added. When one cannot be committed, no later one is: they are removed and
+// their targets stay untouched.
 class CommitQueue {
 public:
     CommitQueue() = default;
@@ -23,11 +23,11 @@ public:
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
 
-    // Queues a written replacement of target (whose source is already closed) and commits those
-    // ahead of it that are flushed. Returns the target of the first replacement that could not be
-    // committed; from then on everything queued is removed.
+    // Queues a written replacement of target (whose source is already closed); waits while too
+    // many are queued. Returns the target of the first replacement that could not be committed,
+    // once: from then on everything queued, this one too, is removed.
     std::optional<std::wstring> Add(std::unique_ptr<FileSystem::ReplacementFile> file, std::wstring target);
-    // Commits everything queued, waiting for the flushes; the same answer as Add.
+    // Waits until everything queued is committed; the same answer as Add.
     std::optional<std::wstring> Finish();
 
 private:
@@ -35,7 +35,7 @@ private:
         std::unique_ptr<FileSystem::ReplacementFile> file;
         std::wstring target;
         bool taken = false; // a helper is flushing it, or has
-        bool done = false;
+        bool flushed = false;
         bool failed = false;
     };
     // Replacements that may wait at once (open handles, temporary files), and helpers.
@@ -43,13 +43,18 @@ private:
     static constexpr std::size_t Helpers = 4;
 
     void Help();
-    std::optional<std::wstring> CommitFront(bool wait, std::size_t leaveWaiting);
-    void RemoveAll();
+    // Called with the lock held by a helper that has flushed an item.
+    void CommitFlushedFront(std::unique_lock<SlimMutex>& lock);
+    std::optional<std::wstring> TakeFailure(); // with the lock held
+    void RemoveAll(std::unique_lock<SlimMutex>& lock);
 
     SlimMutex mutex_;
     SlimCondition work_;    // an item to flush, or stopping
-    SlimCondition flushed_; // an item is done
+    SlimCondition changed_; // an item committed or removed
     std::deque<std::unique_ptr<Item>> items_;
+    bool committing_ = false;             // a helper is putting items from the front in place
+    std::optional<std::wstring> failure_; // the first target that could not be committed
+    bool failed_ = false;                 // from then on, nothing more is committed
     bool stopping_ = false;
     std::vector<std::thread> helpers_; // started with the first item
 };
