@@ -15,14 +15,14 @@ CommitQueue::~CommitQueue()
         helper.join();
 }
 
-std::optional<std::wstring> CommitQueue::Add(std::unique_ptr<FileSystem::ReplacementFile> file, std::wstring target)
+std::optional<CommitQueue::Failure> CommitQueue::Add(Job job)
 {
     if (helpers_.empty())
         for (std::size_t i = 0; i < Helpers; ++i)
             helpers_.emplace_back([this] { Help(); });
     auto item = std::make_unique<Item>();
-    item->file = std::move(file);
-    item->target = target;
+    const Failure own{job.target, false, job.utf16};
+    item->job = std::move(job);
     std::unique_lock<SlimMutex> lock(mutex_);
     if (!failed_) {
         items_.push_back(std::move(item));
@@ -32,14 +32,14 @@ std::optional<std::wstring> CommitQueue::Add(std::unique_ptr<FileSystem::Replace
             return std::nullopt;
     }
     RemoveAll(lock);
-    std::optional<std::wstring> failure = TakeFailure();
+    std::optional<Failure> failure = TakeFailure();
     lock.unlock();
     item.reset(); // when it came after the failure: removed, its target untouched
     // A failure already reported still leaves this file unreplaced.
-    return failure ? failure : std::optional<std::wstring>(std::move(target));
+    return failure ? failure : own;
 }
 
-std::optional<std::wstring> CommitQueue::Finish()
+std::optional<CommitQueue::Failure> CommitQueue::Finish()
 {
     std::unique_lock<SlimMutex> lock(mutex_);
     changed_.wait(lock, [&] { return failed_ || (items_.empty() && !committing_); });
@@ -49,10 +49,39 @@ std::optional<std::wstring> CommitQueue::Finish()
     return TakeFailure();
 }
 
-// Called with the lock held: the first failure is reported once.
-std::optional<std::wstring> CommitQueue::TakeFailure()
+std::optional<CommitQueue::Failure> CommitQueue::TakeFailure()
 {
     return std::exchange(failure_, std::nullopt);
+}
+
+std::string CommitQueue::SpareBuffer()
+{
+    const std::lock_guard<SlimMutex> lock(mutex_);
+    if (spare_.empty())
+        return std::string();
+    std::string buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
+}
+
+// Makes and writes the replacement when the job brings only its content, then flushes it.
+std::optional<CommitQueue::Failure> CommitQueue::Prepare(Job& job)
+{
+    if (!job.file) {
+        try {
+            job.file = std::make_unique<FileSystem::ReplacementFile>(job.target, job.replaced);
+        } catch (const FileSystem::Error&) {
+            return Failure{job.target, true, job.utf16};
+        }
+    }
+    try {
+        if (!job.content.empty())
+            job.file->write(job.content.data(), job.content.size());
+        job.file->flush();
+    } catch (const FileSystem::Error&) {
+        return Failure{job.target, false, job.utf16};
+    }
+    return std::nullopt;
 }
 
 void CommitQueue::Help()
@@ -70,15 +99,14 @@ void CommitQueue::Help()
             return;
         next->taken = true;
         lock.unlock();
-        bool failed = false;
-        try {
-            next->file->flush();
-        } catch (const FileSystem::Error&) {
-            failed = true;
-        }
+        std::optional<Failure> failure = Prepare(next->job);
         lock.lock();
-        next->failed = failed;
+        next->failure = std::move(failure);
         next->flushed = true;
+        if (next->job.content.capacity() != 0 && spare_.size() < MostWaiting) {
+            next->job.content.clear();
+            spare_.push_back(std::move(next->job.content));
+        }
         changed_.notify_all();
         CommitFlushedFront(lock);
     }
@@ -95,20 +123,20 @@ void CommitQueue::CommitFlushedFront(std::unique_lock<SlimMutex>& lock)
         std::unique_ptr<Item> item = std::move(items_.front());
         items_.pop_front();
         lock.unlock();
-        bool committed = !item->failed;
-        if (committed) {
+        std::optional<Failure> failure = std::move(item->failure);
+        item->job.source.reset(); // an open file cannot be replaced
+        if (!failure) {
             try {
-                item->file->moveIntoPlace();
+                item->job.file->moveIntoPlace();
             } catch (const FileSystem::Error&) {
-                committed = false;
+                failure = Failure{item->job.target, false, item->job.utf16};
             }
         }
-        std::wstring target = std::move(item->target);
         item.reset(); // a replacement not put in place deletes its temporary file
         lock.lock();
-        if (!committed && !failed_) {
+        if (failure && !failed_) {
             failed_ = true;
-            failure_ = std::move(target);
+            failure_ = std::move(failure);
         }
         changed_.notify_all();
     }

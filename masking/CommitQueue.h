@@ -1,5 +1,6 @@
 #pragma once
 #include "core/FileSystem.h"
+#include "core/UniqueHandle.h"
 #include "masking/SlimSync.h"
 
 #include <cstddef>
@@ -10,51 +11,72 @@
 #include <thread>
 #include <vector>
 
-// Written replacement files on their way into their targets' places. Flushing a file to disk
-// mostly waits for the disk, and putting it in place waits for the file system, so helper
-// threads do both while the run goes on with the next files: several files are flushed at once,
-// each is flushed before it replaces its target, and the replacing is done strictly in the order
-// the files were added. When one cannot be committed, no later one is: they are removed and
-// their targets stay untouched.
+// Masked files on their way into their targets' places. Making, flushing and putting a
+// replacement in place mostly waits for the disk and the file system, so helper threads do it
+// while the run goes on with the next files: several files are written and flushed at once, each
+// is flushed before it replaces its target, and the replacing is done strictly in the order the
+// files were added. When one cannot be committed, no later one is: they are removed and their
+// targets stay untouched.
 class CommitQueue {
 public:
+    // What a helper is handed for one target.
+    struct Job {
+        std::wstring target;
+        UniqueFile source; // still open; closed right before the target is replaced
+        // Either a replacement already written,
+        std::unique_ptr<FileSystem::ReplacementFile> file;
+        // or the whole new content, for a replacement the helper makes, keeping replaced.
+        std::string content;
+        FileSystem::FileBasics replaced;
+        bool utf16 = false; // the text's encoding, for the failure's log line
+    };
+    // The first target that could not be committed, and at which step.
+    struct Failure {
+        std::wstring target;
+        bool cannotCreate = false; // the replacement could not be made; else not written or put in place
+        bool utf16 = false;
+    };
+
     CommitQueue() = default;
     ~CommitQueue(); // replacements not committed are removed
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
 
-    // Queues a written replacement of target (whose source is already closed); waits while too
-    // many are queued. Returns the target of the first replacement that could not be committed,
-    // once: from then on everything queued, this one too, is removed.
-    std::optional<std::wstring> Add(std::unique_ptr<FileSystem::ReplacementFile> file, std::wstring target);
+    // Queues a job; waits while too many are queued. Returns the first failure, once: from then
+    // on everything queued, this job too, is removed.
+    std::optional<Failure> Add(Job job);
     // Waits until everything queued is committed; the same answer as Add.
-    std::optional<std::wstring> Finish();
+    std::optional<Failure> Finish();
+    // An empty buffer for a job's content, with the room of one a helper has finished with.
+    std::string SpareBuffer();
 
 private:
     struct Item {
-        std::unique_ptr<FileSystem::ReplacementFile> file;
-        std::wstring target;
-        bool taken = false; // a helper is flushing it, or has
+        Job job;
+        bool taken = false; // a helper is preparing it, or has
         bool flushed = false;
-        bool failed = false;
+        std::optional<Failure> failure;
     };
-    // Replacements that may wait at once (open handles, temporary files), and helpers.
+    // Jobs that may wait at once (open handles, temporary files, contents of small files), and
+    // helpers.
     static constexpr std::size_t MostWaiting = 32;
     static constexpr std::size_t Helpers = 4;
 
     void Help();
+    static std::optional<Failure> Prepare(Job& job);
     // Called with the lock held by a helper that has flushed an item.
     void CommitFlushedFront(std::unique_lock<SlimMutex>& lock);
-    std::optional<std::wstring> TakeFailure(); // with the lock held
+    std::optional<Failure> TakeFailure(); // with the lock held
     void RemoveAll(std::unique_lock<SlimMutex>& lock);
 
     SlimMutex mutex_;
-    SlimCondition work_;    // an item to flush, or stopping
-    SlimCondition changed_; // an item committed or removed
+    SlimCondition work_;    // an item to prepare, or stopping
+    SlimCondition changed_; // an item flushed, committed or removed
     std::deque<std::unique_ptr<Item>> items_;
-    bool committing_ = false;             // a helper is putting items from the front in place
-    std::optional<std::wstring> failure_; // the first target that could not be committed
-    bool failed_ = false;                 // from then on, nothing more is committed
+    std::vector<std::string> spare_;
+    bool committing_ = false;        // a helper is putting items from the front in place
+    std::optional<Failure> failure_; // the first failure, until reported
+    bool failed_ = false;            // from then on, nothing more is committed
     bool stopping_ = false;
     std::vector<std::thread> helpers_; // started with the first item
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -37,18 +38,27 @@ enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite 
 // failure target is left as it was and the replacement is removed.
 template <typename CharT>
 Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run,
-                 std::optional<std::wstring>& failedCommit)
+                 std::optional<CommitQueue::Failure>& failedCommit)
 {
     static_assert(sizeof(wchar_t) == 2, "UTF-16 text is masked as wchar_t code units");
     using View = std::basic_string_view<CharT>;
-    std::unique_ptr<FileSystem::ReplacementFile> replacement;
-    try {
-        if (source.replaceable)
-            replacement = std::make_unique<FileSystem::ReplacementFile>(target, source.basics);
-        else
-            replacement = std::make_unique<FileSystem::ReplacementFile>(target);
-    } catch (const FileSystem::Error&) {
-        return Outcome::CannotOpenTarget;
+    // A file read whole that is replaced in place: its masked text goes to a helper, which makes,
+    // writes and flushes the replacement while this thread goes on with the next file.
+    const bool wholeInHand = source.atEnd && source.replaceable;
+    CommitQueue::Job job;
+    job.target = target;
+    job.replaced = source.basics;
+    job.utf16 = sizeof(CharT) == 2;
+    std::unique_ptr<FileSystem::ReplacementFile>& replacement = job.file;
+    if (!wholeInHand) {
+        try {
+            if (source.replaceable)
+                replacement = std::make_unique<FileSystem::ReplacementFile>(target, source.basics);
+            else
+                replacement = std::make_unique<FileSystem::ReplacementFile>(target);
+        } catch (const FileSystem::Error&) {
+            return Outcome::CannotOpenTarget;
+        }
     }
 
     TextMasker<CharT>& masker = run.Masker<CharT>();
@@ -94,7 +104,14 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
         const auto writeDirectly = [&](const void* data, std::size_t size) { replacement->write(data, size); };
 
         Outcome outcome = Outcome::Done;
-        if (source.basics.size < StreamedFileBytes) {
+        if (wholeInHand) {
+            job.content = run.commits.SpareBuffer();
+            outcome = maskRest([] { return std::string_view(); },
+                               [&](const void* data, std::size_t size) {
+                                   job.content.append(static_cast<const char*>(data), size);
+                               },
+                               std::numeric_limits<std::size_t>::max());
+        } else if (source.basics.size < StreamedFileBytes) {
             // Read on this thread: a hand-over to a helper costs more than it saves on a file
             // this small.
             const auto readNext = [&] {
@@ -121,8 +138,8 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
     }
-    source.file.reset(); // the original is closed before it is replaced
-    failedCommit = run.commits.Add(std::move(replacement), target);
+    job.source = std::move(source.file); // closed by the helper before the original is replaced
+    failedCommit = run.commits.Add(std::move(job));
     return failedCommit ? Outcome::CannotWrite : Outcome::Done;
 }
 
@@ -207,7 +224,7 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     // odd length while it is read is refused at its end.
     const bool oddLength = file.isUtf16 && (file.basics.size - file.prefix.size()) % 2 != 0;
     Outcome outcome = Outcome::OddLength;
-    std::optional<std::wstring> failedCommit; // this file's or an earlier one's
+    std::optional<CommitQueue::Failure> failedCommit; // this file's or an earlier one's
     if (!oddLength) {
         outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit)
                                : MaskInto<char>(file, target, run, failedCommit);
@@ -233,13 +250,12 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
         LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName) << "error";
         return FileFormatError;
     case Outcome::CannotOpenTarget:
-        LogLine(LogLevel::Error) << (file.isUtf16 ? "open " : "open1 ") << HideUserName(target, userName) << "error";
-        return OpenFileFailure;
+        return run.ReportCommitFailure({target, true, file.isUtf16});
     case Outcome::CannotRead:
         LogLine(LogLevel::Error) << "read " << HideUserName(source, userName) << "error";
         return ReadFileFailure;
     case Outcome::CannotWrite:
         break;
     }
-    return run.ReportCommitFailure(target);
+    return run.ReportCommitFailure({target, false, file.isUtf16});
 }

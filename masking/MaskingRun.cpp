@@ -11,13 +11,18 @@ MaskingRun::MaskingRun(const std::wstring& userName)
 
 ErrorCode MaskingRun::FinishCommits()
 {
-    const std::optional<std::wstring> failed = commits.Finish();
+    const std::optional<CommitQueue::Failure> failed = commits.Finish();
     return failed ? ReportCommitFailure(*failed) : Success;
 }
 
-ErrorCode MaskingRun::ReportCommitFailure(const std::wstring& target)
+ErrorCode MaskingRun::ReportCommitFailure(const CommitQueue::Failure& failure)
 {
-    LogLine(LogLevel::Error) << "write " << HideUserName(target, userName_) << "error";
+    if (failure.cannotCreate) {
+        LogLine(LogLevel::Error) << (failure.utf16 ? "open " : "open1 ") << HideUserName(failure.target, userName_)
+                                 << "error";
+        return OpenFileFailure;
+    }
+    LogLine(LogLevel::Error) << "write " << HideUserName(failure.target, userName_) << "error";
     return WriteFileFailure;
 }
 

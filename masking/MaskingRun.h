@@ -20,10 +20,12 @@ public:
     explicit MaskingRun(const std::wstring& userName);
 
     // Puts every queued replacement in place. When one cannot be, the run's first failure is that
-    // file's: its "write" line is logged, the later ones are removed and WriteFileFailure returned.
-    // Called before any other failure is reported, so that the earlier file's comes first.
+    // file's: its line is logged, the later ones are removed and its code returned. Called before
+    // any other failure is reported, so that the earlier file's comes first.
     ErrorCode FinishCommits();
-    ErrorCode ReportCommitFailure(const std::wstring& target);
+    // A replacement that could not be made: "open"/"open1" and OpenFileFailure; one that could not
+    // be written or put in place: "write" and WriteFileFailure.
+    ErrorCode ReportCommitFailure(const CommitQueue::Failure& failure);
 
     CommitQueue commits;
 
