@@ -595,6 +595,11 @@ void ReplacementFile::flush()
             Throw("cannot write file", error, temporary_);
         }
     }
+    flushWritten();
+}
+
+void ReplacementFile::flushWritten()
+{
     if (!FlushFileBuffers(file_.get())) {
         const DWORD error = GetLastError();
         Throw("cannot write file", error, temporary_);

@@ -141,6 +141,9 @@ public:
     // run on another thread than the other calls, but not at the same time as them.
     void flush();
     void moveIntoPlace(); // replaces the target with the flushed file
+    // Puts what has been written so far on disk, so that the final flush() has less left to do.
+    // May run on another thread while write() runs.
+    void flushWritten();
 
 private:
     void create();

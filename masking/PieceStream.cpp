@@ -19,6 +19,32 @@ PieceStream::~PieceStream()
     }
     changed_.notify_all();
     helper_.join();
+    if (flusher_.joinable())
+        flusher_.join();
+}
+
+void PieceStream::Flush()
+{
+    std::unique_lock<SlimMutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || flushWanted_; });
+        if (stopping_)
+            return;
+        flushWanted_ = false;
+        flushing_ = true;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            target_.flushWritten();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        flushing_ = false;
+        if (error && !writeError_)
+            writeError_ = error;
+        changed_.notify_all();
+    }
 }
 
 bool PieceStream::CanRead() const
@@ -50,6 +76,13 @@ void PieceStream::Work()
             writing_ = false;
             if (error && !writeError_)
                 writeError_ = error;
+            unflushed_ += data.size();
+            if (unflushed_ >= FlushEveryBytes && !flushing_ && !flushWanted_) {
+                unflushed_ = 0;
+                flushWanted_ = true;
+                if (!flusher_.joinable())
+                    flusher_ = std::thread([this] { Flush(); });
+            }
             spare_.push_back(std::move(data));
         } else {
             const std::size_t slot = (head_ + filled_) % Depth;

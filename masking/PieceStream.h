@@ -4,6 +4,7 @@
 #include "masking/SlimSync.h"
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -17,7 +18,8 @@
 // that reading the next piece, masking this one and writing the last one do not wait for each
 // other. Pieces are read in order up to the first short read (the end of a regular file) and
 // written in the order given. At most Depth pieces wait on either side: the memory stays bounded
-// whatever the size of the file.
+// whatever the size of the file. A second helper puts what has been written on disk every few
+// MiB, so that the disk works beside the rest and the replacement's final flush is short.
 class PieceStream {
 public:
     PieceStream(const UniqueFile& source, const std::wstring& sourcePath, FileSystem::ReplacementFile& target,
@@ -35,7 +37,9 @@ public:
 
 private:
     static constexpr std::size_t Depth = 4;
+    static constexpr std::uint64_t FlushEveryBytes = 8 * 1024 * 1024;
     void Work();
+    void Flush();
     bool CanRead() const;
 
     const UniqueFile& source_;
@@ -55,7 +59,11 @@ private:
     std::deque<std::string> writes_;
     std::vector<std::string> spare_; // written buffers, kept for the next writes
     bool writing_ = false;
-    std::exception_ptr writeError_;
+    std::exception_ptr writeError_; // a write's or an early flush's
+    std::uint64_t unflushed_ = 0;   // bytes written since the last early flush began
+    bool flushWanted_ = false;
+    bool flushing_ = false;
+    std::thread flusher_; // started with the first early flush
     bool stopping_ = false;
     std::thread helper_; // last: started once everything above is ready
 };
