@@ -18,7 +18,10 @@ namespace {
 
 using namespace std::string_literals;
 
-class MaskFile : public MaskingFixture {};
+class MaskFile : public MaskingFixture {
+protected:
+    void ExpectWholeTextResult(std::size_t bytes);
+};
 
 struct FileCase {
     const char* what;
@@ -145,12 +148,21 @@ TEST_F(MaskFile, KeepsTheReplacedFilesCreationTime)
 }
 
 // Files larger than one read are masked piece by piece; the result must equal masking the whole
-// content at once, in both encodings.
+// content at once, in both encodings. A file of a few MiB is read in turn; a bigger one is
+// streamed by helpers and flushed on the way.
 TEST_F(MaskFile, LargeFilesGiveTheWholeTextResult)
+{
+    for (const std::size_t bytes : {(std::size_t{3} << 20) + 12345, (std::size_t{9} << 20) + 777}) {
+        SCOPED_TRACE(bytes);
+        ExpectWholeTextResult(bytes);
+    }
+}
+
+void MaskFile::ExpectWholeTextResult(std::size_t bytes)
 {
     RandomMaskingText random(7);
     std::string text;
-    while (text.size() < (3u << 20) + 12345)
+    while (text.size() < bytes)
         text += random.Text(200, "kelvoTester") + "\r\n";
 
     Write(L"big.txt", text);

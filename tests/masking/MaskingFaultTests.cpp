@@ -159,6 +159,8 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 }
 
 // A disk too full for the masked copy: the write fails part way, and the original is still whole.
+// Files are written three ways (whole by a helper, piece by piece, streamed with early flushes by
+// helpers); a full disk is shown in each.
 TEST_F(MaskingFaults, FullDiskKeepsTheFile)
 {
     FileSystem::MakeDirectory(Path(L"small"));
@@ -167,7 +169,7 @@ TEST_F(MaskingFaults, FullDiskKeepsTheFile)
     const std::size_t drive = unixFolder.find(L"/dosdevices/c:/");
     if (drive != std::wstring::npos)
         unixFolder.replace(drive, 15, L"/drive_c/");
-    if (RunUnix(L"/bin/mount -t tmpfs -o size=256k tmpfs \"" + unixFolder + L"\"") != 0)
+    if (RunUnix(L"/bin/mount -t tmpfs -o size=24m tmpfs \"" + unixFolder + L"\"") != 0)
         GTEST_SKIP() << "cannot mount a small file system here";
     struct Unmount {
         std::wstring folder;
@@ -179,15 +181,23 @@ TEST_F(MaskingFaults, FullDiskKeepsTheFile)
         }
     } unmount{unixFolder};
 
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.what);
-        std::string content = form.content;
-        while (content.size() < 160 * 1024)
-            content += form.content.substr(form.content[0] == '\xFF' ? 2 : 0);
-        Write(L"small\\a.log", content);
-        EXPECT_EQ(manager_.MaskFolder(Path(L"small")), WriteFileFailure);
-        ExpectUntouched(content, "write ", L"small");
-        FileSystem::RemoveFile(Path(L"small\\a.log"));
+    for (const std::size_t bytes : {std::size_t{40} << 10, std::size_t{160} << 10, std::size_t{10} << 20}) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(form.what) + ", " + std::to_string(bytes) + " bytes");
+            std::string content = form.content;
+            while (content.size() < bytes)
+                content += form.content.substr(form.content[0] == '\xFF' ? 2 : 0);
+            Write(L"small\\a.log", content);
+            // A filler leaves room for about half the masked copy. It is removed before the check.
+            ULARGE_INTEGER free{};
+            ASSERT_TRUE(GetDiskFreeSpaceExW(Path(L"small").c_str(), &free, nullptr, nullptr));
+            ASSERT_GT(free.QuadPart, bytes / 2);
+            Write(L"small\\filler.bin", std::string(static_cast<std::size_t>(free.QuadPart - bytes / 2), 'x'));
+            EXPECT_EQ(manager_.MaskFolder(Path(L"small")), WriteFileFailure);
+            FileSystem::RemoveFile(Path(L"small\\filler.bin"));
+            ExpectUntouched(content, "write ", L"small");
+            FileSystem::RemoveFile(Path(L"small\\a.log"));
+        }
     }
 }
 
