@@ -34,8 +34,8 @@ enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite 
 
 // Masks the content as CharT text (char: bytes, wchar_t: UTF-16 little-endian code units) piece
 // by piece, starting with the bytes already read, and writes the prefix and the masked text to a
-// replacement of target, which takes target's place only when all of it has been written. On any
-// failure target is left as it was and the replacement is removed.
+// replacement of target, which the run's helpers flush and put in target's place. On any failure
+// target is left as it was and the replacement is removed.
 template <typename CharT>
 Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run,
                  std::optional<CommitQueue::Failure>& failedCommit)
@@ -101,7 +101,6 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
             masked.clear();
             return Outcome::Done;
         };
-        const auto writeDirectly = [&](const void* data, std::size_t size) { replacement->write(data, size); };
 
         Outcome outcome = Outcome::Done;
         if (wholeInHand) {
@@ -123,7 +122,8 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
                 source.atEnd = read < PieceBytes; // a short read is the end: no call to find it
                 return std::string_view(buffer, read);
             };
-            outcome = maskRest(readNext, writeDirectly, PieceBytes);
+            outcome = maskRest(readNext, [&](const void* data, std::size_t size) { replacement->write(data, size); },
+                               PieceBytes);
         } else {
             // A big file: its reading and writing go on beside the masking.
             PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
