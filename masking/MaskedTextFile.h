@@ -10,7 +10,7 @@
 // smaller than a piece). The rest is read piece by piece, so a file is never held whole.
 struct MaskedTextFile {
     std::wstring path;
-    UniqueFile file;                // open for reading until the content is read
+    UniqueFile file;                // open until its replacement takes its place (the helper closes it)
     bool replaceable = false;       // opened with write access too: it may be replaced in place
     FileSystem::FileBasics basics;  // at opening; a size of 6 bytes or less: not a text to mask
     std::string prefix;             // 0xFF 0xFE when the file begins with them; written back unchanged
