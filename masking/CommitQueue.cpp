@@ -75,8 +75,7 @@ std::optional<CommitQueue::Failure> CommitQueue::Prepare(Job& job)
         }
     }
     try {
-        if (!job.content.empty())
-            job.file->write(job.content.data(), job.content.size());
+        job.file->write(job.content.data(), job.content.size()); // nothing when it was written already
         job.file->flush();
     } catch (const FileSystem::Error&) {
         return Failure{job.target, false, job.utf16};
@@ -102,7 +101,7 @@ void CommitQueue::Help()
         std::optional<Failure> failure = Prepare(next->job);
         lock.lock();
         next->failure = std::move(failure);
-        next->flushed = true;
+        next->done = true;
         if (next->job.content.capacity() != 0 && spare_.size() < MostWaiting) {
             next->job.content.clear();
             spare_.push_back(std::move(next->job.content));
@@ -112,14 +111,15 @@ void CommitQueue::Help()
     }
 }
 
-// Puts flushed items from the front in place, one helper at a time so that the order holds. An
-// item flushed while another helper commits is seen by that helper's next look at the front.
+// Puts done items from the front in place (or records the first failure), one helper at a time so
+// that the order holds. An item done while another helper commits is seen by that helper's next
+// look at the front.
 void CommitQueue::CommitFlushedFront(std::unique_lock<SlimMutex>& lock)
 {
     if (committing_)
         return;
     committing_ = true;
-    while (!failed_ && !items_.empty() && items_.front()->flushed) {
+    while (!failed_ && !items_.empty() && items_.front()->done) {
         std::unique_ptr<Item> item = std::move(items_.front());
         items_.pop_front();
         lock.unlock();
@@ -151,9 +151,9 @@ void CommitQueue::RemoveAll(std::unique_lock<SlimMutex>& lock)
     failed_ = true;
     for (const auto& item : items_)
         if (!item->taken)
-            item->taken = item->flushed = true;
+            item->taken = item->done = true;
     changed_.wait(lock, [&] {
-        return !committing_ && std::all_of(items_.begin(), items_.end(), [](const auto& item) { return item->flushed; });
+        return !committing_ && std::all_of(items_.begin(), items_.end(), [](const auto& item) { return item->done; });
     });
     std::deque<std::unique_ptr<Item>> removed;
     removed.swap(items_);

@@ -54,7 +54,7 @@ private:
     struct Item {
         Job job;
         bool taken = false; // a helper is preparing it, or has
-        bool flushed = false;
+        bool done = false;  // flushed, failed, or given up by RemoveAll
         std::optional<Failure> failure;
     };
     // Jobs that may wait at once (open handles, temporary files, contents of small files), and

@@ -23,6 +23,25 @@ PieceStream::~PieceStream()
         flusher_.join();
 }
 
+// Runs a write or an early flush without the lock, with busy set meanwhile; the first error of
+// either kind is the one the caller gets.
+template <typename Step>
+void PieceStream::RunOutputStep(std::unique_lock<SlimMutex>& lock, bool& busy, Step step)
+{
+    busy = true;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    busy = false;
+    if (error && !writeError_)
+        writeError_ = error;
+}
+
 void PieceStream::Flush()
 {
     std::unique_lock<SlimMutex> lock(mutex_);
@@ -31,18 +50,7 @@ void PieceStream::Flush()
         if (stopping_)
             return;
         flushWanted_ = false;
-        flushing_ = true;
-        lock.unlock();
-        std::exception_ptr error;
-        try {
-            target_.flushWritten();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.lock();
-        flushing_ = false;
-        if (error && !writeError_)
-            writeError_ = error;
+        RunOutputStep(lock, flushing_, [&] { target_.flushWritten(); });
         changed_.notify_all();
     }
 }
@@ -64,18 +72,7 @@ void PieceStream::Work()
             // Writes first: they free memory and the caller may be waiting for room.
             std::string data = std::move(writes_.front());
             writes_.pop_front();
-            writing_ = true;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                target_.write(data.data(), data.size());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            writing_ = false;
-            if (error && !writeError_)
-                writeError_ = error;
+            RunOutputStep(lock, writing_, [&] { target_.write(data.data(), data.size()); });
             unflushed_ += data.size();
             if (unflushed_ >= FlushEveryBytes && !flushing_ && !flushWanted_) {
                 unflushed_ = 0;

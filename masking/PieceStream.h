@@ -40,6 +40,8 @@ private:
     static constexpr std::uint64_t FlushEveryBytes = 8 * 1024 * 1024;
     void Work();
     void Flush();
+    template <typename Step>
+    void RunOutputStep(std::unique_lock<SlimMutex>& lock, bool& busy, Step step);
     bool CanRead() const;
 
     const UniqueFile& source_;
