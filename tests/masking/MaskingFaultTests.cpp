@@ -88,35 +88,53 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
     }
 }
 
-// Replacements are put in place after later files have been read and masked: when one cannot be,
-// it is still the run's first failure, everything listed after it stays as it was, and no
-// temporary file is left anywhere.
-TEST_F(MaskingFaults, FileThatCannotBeReplacedStopsTheRunBeforeEveryLaterFile)
+// Later files are opened, read and masked before earlier ones are put in place: a file that cannot
+// be opened, or whose replacement cannot be put in place, is still the run's first failure,
+// everything listed after it stays as it was, nothing is left open and no temporary file is left.
+TEST_F(MaskingFaults, FileThatFailsStopsTheRunBeforeEveryLaterFile)
 {
-    for (int i = 0; i < 40; ++i)
-        Write(L"f" + std::to_wstring(i) + L".log", forms[0].content);
-    Write(L"sub\\g.log", forms[0].content);
-    const std::vector<std::wstring> order = Names();
-    const auto held = std::find_if(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
-                                   [](const std::wstring& name) { return name != L"sub"; });
-    ASSERT_NE(held, order.end());
-    {
-        HeldFile holder(Path(*held), L"readwrite");
-        EXPECT_EQ(manager_.MaskFolder(folder_.path()), WriteFileFailure);
+    struct Case {
+        const wchar_t* sharing; // how another process holds the file in the middle
+        ErrorCode code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {L"none", OpenFileFailure, "open "},       // cannot even be opened
+        {L"readwrite", WriteFileFailure, "write "}, // masked, but cannot take the original's place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.sharing));
+        for (int i = 0; i < 40; ++i)
+            Write(L"f" + std::to_wstring(i) + L".log", forms[0].content);
+        Write(L"sub\\g.log", forms[0].content);
+        const std::vector<std::wstring> order = Names();
+        const auto held = std::find_if(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
+                                       [](const std::wstring& name) { return name != L"sub"; });
+        ASSERT_NE(held, order.end());
+        {
+            HeldFile holder(Path(*held), c.sharing);
+            EXPECT_EQ(manager_.MaskFolder(folder_.path()), c.code);
+        }
+        const std::string masked = "token=*****fgh by ***\r\n";
+        for (auto name = order.begin(); name != order.end(); ++name) {
+            if (*name == L"sub")
+                continue;
+            EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
+            // Whatever was opened ahead of the failure is closed again.
+            const UniqueFile alone(CreateFileW(Path(*name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+            EXPECT_TRUE(alone) << WideToUtf8(*name) << " is still open";
+        }
+        EXPECT_EQ(Read(L"sub\\g.log"), forms[0].content);
+        EXPECT_EQ(Names(), order) << "no temporary file is left";
+        EXPECT_EQ(Names(L"sub"), std::vector<std::wstring>{L"g.log"});
+        const std::vector<std::string> lines = NewToolLogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(*held), UserName, L"***"));
+        EXPECT_NE(lines[0].find("[ERROR] " + std::string(c.line) + hiddenPath + "error"), std::string::npos) << lines[0];
+        for (const std::wstring& name : order)
+            FileSystem::RemoveTree(Path(name));
     }
-    const std::string masked = "token=*****fgh by ***\r\n";
-    for (auto name = order.begin(); name != order.end(); ++name) {
-        if (*name == L"sub")
-            continue;
-        EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
-    }
-    EXPECT_EQ(Read(L"sub\\g.log"), forms[0].content);
-    EXPECT_EQ(Names(), order) << "no temporary file is left";
-    EXPECT_EQ(Names(L"sub"), std::vector<std::wstring>{L"g.log"});
-    const std::vector<std::string> lines = NewToolLogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(*held), UserName, L"***"));
-    EXPECT_NE(lines[0].find("[ERROR] write " + hiddenPath + "error"), std::string::npos) << lines[0];
 }
 
 // A folder where no file can be created (immutable on the Linux side, which binds root too).
