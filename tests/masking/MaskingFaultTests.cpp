@@ -120,7 +120,7 @@ TEST_F(MaskingFaults, FileThatFailsStopsTheRunBeforeEveryLaterFile)
             if (*name == L"sub")
                 continue;
             EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
-            // Whatever was opened ahead of the failure is closed again.
+            // Nothing the run had queued is still open: the file opens with no sharing at all.
             const UniqueFile alone(CreateFileW(Path(*name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                                OPEN_EXISTING, 0, nullptr));
             EXPECT_TRUE(alone) << WideToUtf8(*name) << " is still open";
