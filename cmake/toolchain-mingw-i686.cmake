@@ -1,4 +1,5 @@
-# 32-bit Windows release build with the posix-thread MinGW-w64 compiler.
+# 32-bit Windows build (the shipped architecture: the release exe and the test build) with the
+# posix-thread MinGW-w64 compiler.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

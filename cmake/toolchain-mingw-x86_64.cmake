@@ -1,4 +1,5 @@
-# 64-bit Windows build of the same sources; the tests run it under wine64.
+# 64-bit Windows build of the same sources; it stands in for the 32-bit test build only where a
+# machine cannot start 32-bit programs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -2,14 +2,17 @@
 
 REGSAM DefaultRegistryView()
 {
-    // On 32-bit Windows the flag is ignored, so naming the 32-bit view is right everywhere.
-    return KEY_WOW64_32KEY;
+#if defined(_WIN64)
+    return KEY_WOW64_32KEY; // the view a 32-bit process gets
+#else
+    return 0; // no flag: the system gives this 32-bit process its own view
+#endif
 }
 
 bool IsOs64Bit()
 {
 #if defined(_WIN64)
-    return true;
+    return true; // a 64-bit process runs only on 64-bit Windows
 #else
     BOOL wow64 = FALSE;
     if (!IsWow64Process(GetCurrentProcess(), &wow64))

@@ -64,7 +64,10 @@ void ToolLog::configure(const std::wstring& folder)
 std::wstring ToolLog::currentFilePath() const
 {
     const std::tm today = LocalTime(std::time(nullptr));
-    return directory + L"/toollog_" + Utf8ToWide(FormatTime(today, "%Y-%m-%d")) + L".log";
+    // Without a folder the lines go to the root of the current drive. Written with a backslash:
+    // Windows reads "/x" the same way, but Wine takes it as a path of the Linux root.
+    const std::wstring folder = directory.empty() ? L"\\" : directory + L"/";
+    return folder + L"toollog_" + Utf8ToWide(FormatTime(today, "%Y-%m-%d")) + L".log";
 }
 
 std::FILE* ToolLog::openFile()

@@ -20,7 +20,8 @@ public:
     void write(LogLevel level, const std::string& text);
     void close();
 
-    // The file a line written now would go to (directory + "/toollog_" + today + ".log").
+    // The file a line written now would go to: directory + "/toollog_" + today + ".log", or
+    // \toollog_<today>.log (the root of the current drive) while no folder is set.
     std::wstring currentFilePath() const;
 
     ToolLog(const ToolLog&) = delete;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds one benchmark of the 64-bit test build and runs it under wine64; it prints its figures.
+# Builds one benchmark and runs it under Wine, in the 32-bit test build (the shipped architecture,
+# under WoW64) and then in the 64-bit one, so their figures stand side by side; where this machine
+# cannot start 32-bit programs, only the 64-bit build runs (and it says so). Figures are printed.
 #   scripts/bench.sh masking [--only folder|files|rules] [--rounds N] [--mib N] [--huge-gib G]
 #       MaskFolder on an output folder against xcopy of it, MaskFile on a big file against a copy,
 #       the masking rules in memory
 #   scripts/bench.sh logs [--rounds N]                  CollectLogs against xcopy /E /I /Y of the same places
 #   scripts/bench.sh startup [--rounds N]               the tool's start until its dialog is ready (median)
-# BUILD_DIR chooses the build folder (default build/test).
+# PRESETS chooses the builds (default: "test test64", or "test64" alone where 32-bit cannot run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 area=${1:-}
@@ -13,9 +15,23 @@ case "$area" in
   masking|logs|startup) shift ;;
   *) echo "usage: scripts/bench.sh masking|logs|startup [benchmark options]" >&2; exit 2 ;;
 esac
-build=${BUILD_DIR:-build/test}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake --preset test -B "$build" >/dev/null
+if [ -z "${PRESETS:-}" ]; then
+  if [ "$(bash scripts/test-preset.sh)" = test ]; then PRESETS="test test64"; else PRESETS="test64"; fi
 fi
-cmake --build "$build" --target "${area}_benchmark" -j "${JOBS:-2}"
-exec "$build/wine-run.sh" "$build/benchmarks/$area/${area}_benchmark.exe" "$@"
+if [ "$area" = startup ] && [[ " $PRESETS " == *" test "* ]]; then
+  # The 32-bit build starts the release exe, as a user does.
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "${JOBS:-2}"
+fi
+status=0
+for preset in $PRESETS; do
+  build=build/$preset
+  case "$preset" in
+    test) echo "==== 32-bit build under WoW64 ($build)" ;;
+    *)    echo "==== 64-bit build ($build)" ;;
+  esac
+  [ -f "$build/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
+  cmake --build "$build" --target "${area}_benchmark" -j "${JOBS:-2}"
+  "$build/wine-run.sh" "$build/benchmarks/$area/${area}_benchmark.exe" "$@" || status=1
+done
+exit $status

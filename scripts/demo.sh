@@ -2,16 +2,19 @@
 # Starts the tool in the demo prefix (build/demo/wineprefix, X11 graphics), which the demo program
 # prepares like the end-to-end tests: the stand-in editor installed, its logs planted. Run by
 # scripts/run.sh after the build.
-#   scripts/demo.sh interactive   the real window on $DISPLAY, for a person to click through
-#   scripts/demo.sh walkthrough   a scripted run on $DISPLAY (xvfb-run gives one): prints the boxes'
-#                                 texts, the output folder's tree and the tool log, and saves
-#                                 screenshots build/demo/{dialog,about,box}.png
+#   scripts/demo.sh interactive [PRESET]   the real window on $DISPLAY, for a person to click through
+#   scripts/demo.sh walkthrough [PRESET]   a scripted run on $DISPLAY (xvfb-run gives one): prints the
+#                                          boxes' texts, the output folder's tree and the tool log,
+#                                          and saves screenshots build/demo/{dialog,about,box}.png
+# PRESET is the test build whose demo program runs (scripts/test-preset.sh picks it); the demo
+# program starts the exe that build's end-to-end tests drive: the release exe in the 32-bit build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:?interactive or walkthrough}
+preset=${2:-test}
 : "${DISPLAY:?the demo needs a display (scripts/run.sh starts a virtual one when there is none)}"
 demo=build/demo
-exe=build/test/tests/e2e/e2e_demo.exe
+exe=build/$preset/tests/e2e/e2e_demo.exe
 prefix=$(realpath -m "$demo/wineprefix")
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine64 KELVO_WINE_GRAPHICS=x11
 wine=/usr/lib/wine/wine64

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds the 32-bit release exe (for a real Windows
-# machine) and the 64-bit build that wine64 runs here, prepares a demo prefix (build/demo) with the
-# stand-in editor installed and its logs planted, and starts the tool in it:
+# The run command: installs what is missing, builds the 32-bit release exe, prepares a demo prefix
+# (build/demo) with the stand-in editor installed and its logs planted, and starts the release exe
+# in it under Wine's WoW64 (the 64-bit build only where this machine cannot start 32-bit programs):
 #   - with a display ($DISPLAY set): the real window, for a person to click through;
 #   - without one: under a virtual display, a scripted walk-through that prints what happened and
 #     saves screenshots under build/demo.
@@ -9,22 +9,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 bash scripts/setup.sh
+preset=$(bash scripts/test-preset.sh)
 
 echo "== release: 32-bit Windows exe"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 bash scripts/check-exe.sh build/release/app/KelvoInfoCollectTool.exe
 
-echo "== 64-bit build for wine64, and the demo"
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$jobs" --target KelvoInfoCollectTool e2e_demo
+echo "== the demo program ($preset build)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs" --target e2e_demo
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "== the tool on your display ($DISPLAY)"
-  bash scripts/demo.sh interactive
+  bash scripts/demo.sh interactive "$preset"
 else
   echo "== no display: scripted walk-through on a virtual display"
-  xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/demo.sh walkthrough
+  xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/demo.sh walkthrough "$preset"
 fi
 echo
-echo "For a real Windows machine: $(pwd)/build/release/app/KelvoInfoCollectTool.exe (32-bit)"
+echo "The exe for a Windows machine: $(pwd)/build/release/app/KelvoInfoCollectTool.exe (32-bit)"

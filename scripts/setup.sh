@@ -8,6 +8,8 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have i686-w64-mingw32-g++-posix   || need+=(g++-mingw-w64-i686-posix mingw-w64-i686-dev)
 have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
 [ -x /usr/lib/wine/wine64 ]       || need+=(wine64)
+# Wine's WoW64: the 32-bit loader and its i386 libraries, so the shipped 32-bit exe runs.
+[ -x /usr/lib/wine/wine ]         || need+=(wine32:i386)
 have wixl                         || need+=(wixl)
 have cmake                        || need+=(cmake)
 have ninja                        || need+=(ninja-build)
@@ -25,6 +27,10 @@ if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
+  # wine32 is an i386 package
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${need[@]}"
 fi

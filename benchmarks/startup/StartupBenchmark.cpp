@@ -92,11 +92,10 @@ int wmain(int argc, wchar_t** argv)
         const bool outputExisted = FileSystem::Exists(output);
         std::vector<double> times;
         {
-            DriveRootToolLogs rootLogs;
             StandInProduct product(StandInVariant::Editor64Evergreen);
             TempFolder work;
-            std::printf("Start-up of the tool under wine64 until its dialog is ready (stand-in editor installed, "
-                        "not running)\n");
+            std::printf("Start-up of %ls until its dialog is ready (stand-in editor installed, not running)\n",
+                        ToolExe().c_str());
             std::printf("  warm-up: %.0f ms (not counted)\n", TimeOneStart(work.path()));
             for (unsigned round = 1; round <= rounds; ++round) {
                 times.push_back(TimeOneStart(work.path()));

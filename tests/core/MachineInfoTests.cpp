@@ -1,4 +1,5 @@
 #include "core/MachineInfo.h"
+#include "core/Platform.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
 
@@ -209,16 +210,25 @@ TEST(MachineInfoPlatform, UserGroupIsOneOfTheThree)
     EXPECT_TRUE(group == L"Administrators" || group == L"Users" || group == L"Guests") << WideToUtf8(group);
 }
 
-TEST(MachineInfoPlatform, SystemFactsOfThis64BitProcess)
+TEST(MachineInfoPlatform, SystemFactsAsThisProcessSeesThem)
 {
     MachineFacts facts;
     facts.kernel = L"kept";
     ReadSystemFacts(facts);
-    EXPECT_EQ(facts.architecture, 9u); // PROCESSOR_ARCHITECTURE_AMD64: the test build is 64-bit
-    EXPECT_GE(facts.processorCount, 1u);
+    SYSTEM_INFO native{};
+    GetNativeSystemInfo(&native);
+#if defined(_WIN64)
+    EXPECT_EQ(facts.architecture, 9u); // PROCESSOR_ARCHITECTURE_AMD64
+#else
+    // A 32-bit process on 64-bit Windows is told "x86"; only the native query says otherwise.
+    ASSERT_TRUE(IsOs64Bit()) << "the 32-bit tests run under WOW64";
+    EXPECT_EQ(facts.architecture, 0u);
+    EXPECT_EQ(native.wProcessorArchitecture, 9u);
+#endif
+    EXPECT_EQ(facts.processorCount, native.dwNumberOfProcessors);
     EXPECT_TRUE(facts.memoryKnown);
     EXPECT_GE(facts.totalPhysicalBytes, 64ull << 20);
-    // A 64-bit process runs only on a processor with long mode.
+    // The processor itself has long mode, whatever the process.
     EXPECT_TRUE(facts.cpuLongMode);
     EXPECT_TRUE(IsCpuLongMode());
     EXPECT_EQ(facts.kernel, L"kept");

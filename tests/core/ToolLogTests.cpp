@@ -42,6 +42,15 @@ TEST_F(ToolLogTest, FileNameIsDatedBesideTheConfiguredFolder)
         << WideToUtf8(path);
 }
 
+TEST_F(ToolLogTest, WithoutAFolderTheFileIsInTheRootOfTheCurrentDrive)
+{
+    ToolLog::instance().configure(L"");
+    // A backslash: a leading "/" would be a path of the Linux root under Wine.
+    const std::wstring path = ToolLog::instance().currentFilePath();
+    EXPECT_TRUE(std::regex_match(WideToUtf8(path), std::regex(R"(\\toollog_\d{4}-\d{2}-\d{2}\.log)")))
+        << WideToUtf8(path);
+}
+
 TEST_F(ToolLogTest, LineHasTimestampWithThreeDigitMillisecondsLevelAndText)
 {
     LogLine(LogLevel::Info) << "begin extract log";

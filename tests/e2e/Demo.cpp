@@ -161,15 +161,11 @@ protected:
         PostMessageW(dialog, WM_SYSCOMMAND, ToolUi::AboutCommand, 0);
         const HWND about = tool_->WaitForWindow(ToolUi::AboutCaption);
         std::wstring lines;
-        EnumChildWindows(
-            about,
-            [](HWND child, LPARAM text) -> BOOL {
-                const bool picture = (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-                if (_wcsicmp(WindowClass(child).c_str(), L"Static") == 0 && !picture && !WindowText(child).empty())
-                    *reinterpret_cast<std::wstring*>(text) += L"  | " + WindowText(child) + L"\n";
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&lines));
+        for (HWND child : ChildrenOf(about)) {
+            const bool picture = (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+            if (_wcsicmp(WindowClass(child).c_str(), L"Static") == 0 && !picture && !WindowText(child).empty())
+                lines += L"  | " + WindowText(child) + L"\n";
+        }
         Say("  " + Quoted(ToolUi::AboutCaption) + ":\n" + WideToUtf8(lines) + "  -> OK");
         Screenshot("about", about, RectOf(about));
         Click(about, IDOK);
@@ -248,7 +244,6 @@ protected:
 
 private:
     std::unique_ptr<TempFolder> work_;
-    DriveRootToolLogs rootLogs_;
     std::unique_ptr<DrivenProcess> tool_;
 };
 

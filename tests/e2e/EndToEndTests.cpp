@@ -62,6 +62,8 @@ bool IsMaskedType(const std::wstring& name)
 
 class ToolEndToEnd : public LogPlaces {
 protected:
+    explicit ToolEndToEnd(StandInVariant variant = StandInVariant::Editor64Evergreen) : LogPlaces(variant) {}
+
     void SetUp() override
     {
         LogPlaces::SetUp();
@@ -144,7 +146,6 @@ protected:
 
 private:
     std::unique_ptr<TempFolder> work_;
-    DriveRootToolLogs rootLogs_;
     std::vector<std::unique_ptr<DrivenProcess>> tools_;
 };
 
@@ -186,6 +187,18 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     EXPECT_EQ(expected.files, collected.files);
     EXPECT_NE(std::string::npos, report.find("Type: Kelvo PDF Editor\r\n")) << report;
     EXPECT_NE(std::string::npos, report.find("Install path: " + WideToUtf8(install) + "\r\n")) << report;
+    // The machine as the exe under test sees it: a process of this test's architecture on 64-bit
+    // Windows (the shipped 32-bit exe is told "x86" by the system).
+    SYSTEM_INFO native{};
+    GetNativeSystemInfo(&native);
+#if defined(_WIN64)
+    const std::string architecture = "CPU Architecture: x64 (AMD or Intel)\r\n";
+#else
+    const std::string architecture = "CPU Architecture: x86\r\n";
+#endif
+    for (const std::string& line : {std::string("OS Bit: 64bit\r\n"), architecture,
+                                    "CPU Count: " + std::to_string(native.dwNumberOfProcessors) + "\r\n"})
+        EXPECT_NE(std::string::npos, report.find(line)) << line << "in:\n" << report;
     EXPECT_NE(std::string::npos,
               preferences.find("[HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences\\General]"))
         << preferences;
@@ -244,6 +257,44 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     // Close: the box names the switches that were on before; then every switch is off.
     RequestClose(dialog);
     EXPECT_EQ(std::wstring(L"Editor debug mode, Preview") + kAlreadyOnSuffix, AnswerResultBox(tool));
+    ExpectEndsWithoutAnotherWindow(tool, dialog);
+    EXPECT_EQ(everythingOff, Switches());
+}
+
+// A 32-bit installation keeps its machine-wide values in the 32-bit registry view (WOW6432Node
+// seen from a 64-bit process); the tool finds, reports, exports and switches it all the same.
+class ToolEndToEndWith32BitInstallation : public ToolEndToEnd {
+protected:
+    ToolEndToEndWith32BitInstallation() : ToolEndToEnd(StandInVariant::Editor32Evergreen) {}
+};
+
+TEST_F(ToolEndToEndWith32BitInstallation, IsSwitchedOnCollectedReportedAndSwitchedOff)
+{
+    SetUserValue(std::wstring(kVersionKey) + L"\\Advanced", L"nCacheSize", L"32");
+
+    DrivenProcess& tool = Start();
+    const HWND dialog = WaitForToolDialog(tool);
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=off preview=off", Switches());
+
+    Click(dialog, ToolUi::CollectLogs);
+    EXPECT_EQ(L"Collect logs success", AnswerResultBox(tool));
+    tool.WaitUntilReady(dialog, ToolUi::Controls());
+    const Tree collected = ReadTree(output);
+    const auto file = [&](const wchar_t* name) {
+        const auto found = collected.files.find(name);
+        return found == collected.files.end() ? std::string("(missing)") : found->second;
+    };
+    const std::string report = file(L"KelvoPDFEditorInfo.txt");
+    for (const std::string line : {"Platform: x86\r\n", "Version: 12.3.0.100\r\n",
+                                   "Install path: C:\\Program Files (x86)\\Kelvo Software\\Kelvo PDF Editor\\\r\n"})
+        EXPECT_NE(std::string::npos, report.find(line)) << line << "in:\n" << report;
+    EXPECT_NE(std::string::npos, Utf16FileText(file(L"Preferences.reg"))
+                                     .find("[HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\"
+                                           "Preferences\\General]"));
+    EXPECT_NE(std::string::npos, Utf16FileText(file(L"Advance.reg")).find("\"nCacheSize\"=\"32\""));
+
+    // Nothing was on before the start: the tool closes without a box.
+    RequestClose(dialog);
     ExpectEndsWithoutAnotherWindow(tool, dialog);
     EXPECT_EQ(everythingOff, Switches());
 }

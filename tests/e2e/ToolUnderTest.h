@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,25 +29,12 @@ constexpr UINT AboutCommand = 16;
 const std::vector<int>& Controls();
 } // namespace ToolUi
 
-// The 64-bit build of the tool (Windows form of its path in the build folder).
+// The exe under test: the shipped release exe, or this build's own where the build is not of the
+// shipped architecture (Windows form of its path).
 std::wstring ToolExe();
 
-// Starts the tool with currentFolder as its current folder (on drive C:, see DriveRootToolLogs).
+// Starts the tool with currentFolder as its current folder; its lines logged before its log has a
+// folder go to the root of that folder's drive.
 std::unique_ptr<DrivenProcess> StartTool(const std::wstring& currentFolder);
 // Waits until the tool's dialog is shown and ready for a click; returns it.
 HWND WaitForToolDialog(const DrivenProcess& tool);
-
-// The tool logs its start-up before its log has a folder; those lines go to the root of the
-// current drive (C:\toollog_<date>.log; under Wine, which takes "/toollog_..." as a Linux path,
-// the Linux root). This puts those roots back as they were: new tool-log files are deleted and
-// grown ones cut back to their old length.
-class DriveRootToolLogs {
-public:
-    DriveRootToolLogs();
-    ~DriveRootToolLogs();
-    DriveRootToolLogs(const DriveRootToolLogs&) = delete;
-    DriveRootToolLogs& operator=(const DriveRootToolLogs&) = delete;
-
-private:
-    std::map<std::wstring, std::uint64_t> sizes_;
-};

@@ -12,18 +12,13 @@ namespace {
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr DWORD kPollMs = 20;
 
-std::vector<HWND> ChildrenOf(HWND parent)
+// Window enumeration callbacks are CALLBACK (stdcall in a 32-bit program), which a lambda is not.
+BOOL CALLBACK AddToList(HWND window, LPARAM list)
 {
-    std::vector<HWND> children;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM list) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
-    return children;
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
 }
+
 
 int ControlId(HWND control)
 {
@@ -50,6 +45,13 @@ std::wstring WithoutMnemonics(const std::wstring& text)
 }
 
 } // namespace
+
+std::vector<HWND> ChildrenOf(HWND parent)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(parent, &AddToList, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
@@ -221,21 +223,16 @@ DWORD DrivenProcess::WaitForExit(DWORD timeoutMs) const
 
 std::vector<HWND> DrivenProcess::Windows() const
 {
-    struct Search {
-        DWORD processId;
-        std::vector<HWND> found;
-    } search{id_, {}};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->processId && IsWindowVisible(window))
-                s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> all;
+    EnumWindows(&AddToList, reinterpret_cast<LPARAM>(&all));
+    std::vector<HWND> found;
+    for (HWND window : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == id_ && IsWindowVisible(window))
+            found.push_back(window);
+    }
+    return found;
 }
 
 HWND DrivenProcess::Find(const std::wstring& caption) const

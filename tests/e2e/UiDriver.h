@@ -28,6 +28,8 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kUiTime
 // so it works while the window's thread is busy.
 std::wstring WindowText(HWND window);
 std::wstring WindowClass(HWND window);
+// Every child window of parent, at any depth.
+std::vector<HWND> ChildrenOf(HWND parent);
 // The text of a control that keeps its own text (an edit box), asked from its thread; empty when
 // the thread does not answer within a few seconds.
 std::wstring ControlText(HWND control);
