@@ -8,8 +8,8 @@
 
 namespace {
 
-// A button shows a busy caption while its work runs; the normal caption comes back at restore(),
-// or when the work ends by an exception.
+// A button shows a busy caption while its work runs; the normal caption comes back when the
+// work ends, however it ends. Set from a worker too (the window's thread handles the change).
 class BusyCaption {
 public:
     BusyCaption(HWND dialog, int id, const wchar_t* busy, const wchar_t* normal)
@@ -17,28 +17,21 @@ public:
     {
         ::SetDlgItemTextW(dialog_, id_, busy);
     }
-    ~BusyCaption() { restore(); }
+    ~BusyCaption() { ::SetDlgItemTextW(dialog_, id_, normal_); }
     BusyCaption(const BusyCaption&) = delete;
     BusyCaption& operator=(const BusyCaption&) = delete;
-
-    void restore()
-    {
-        if (!restored_)
-            ::SetDlgItemTextW(dialog_, id_, normal_);
-        restored_ = true;
-    }
 
 private:
     HWND dialog_;
     int id_;
     const wchar_t* normal_;
-    bool restored_ = false;
 };
 
 } // namespace
 
 void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
 {
+    const ToolLogOperation operation;
     const std::wstring folder = SaveFolderText();
     if (folder.empty()) {
         ShowResultMessage(L"Please select Folder", Success);
@@ -49,21 +42,30 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
         clean = IsOutputFolderClean(folder);
     } catch (const FileSystem::Error& error) {
         // A folder that cannot be looked into may hold anything: ask, as for a full one.
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), logFileManager->userName);
+        LogLine(LogLevel::Error) << "file sys err: "
+                                 << HideUserName(std::string(error.what()), session->Files().userName);
     }
     if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
                            L"log files. Do you want to continue?") != IDYES)
         return;
 
+    RunLongStep([this, &folder] {
+        CollectExportReportAndClear(folder);
+        return Success;
+    });
+}
+
+// The unit of work of one "Collect logs" click, on the worker: its boxes go to the window's thread.
+void CKelvoInfoCollectToolMFCDlg::CollectExportReportAndClear(const std::wstring& folder)
+{
+    LogFileManager& files = session->Files();
     {
         BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
         LogLine(LogLevel::Info) << "begin extract log";
-        const ErrorCode code = RunLongStep([this] { return logFileManager->CollectLogs(); });
+        const ErrorCode code = files.CollectLogs();
         LogLine(LogLevel::Info) << "end extract log";
         if (code != Success) {
             ShowResultMessage(L"Extract log failure.", code);
-            caption.restore();
-            ToolLog::instance().close();
             return;
         }
 
@@ -76,15 +78,13 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
         LogLine(LogLevel::Info) << "begin save product info";
         SaveProductInfo(folder);
         LogLine(LogLevel::Info) << "end save product info";
-        caption.restore();
     }
     ShowResultMessage(L"Collect logs success", Success);
 
     LogLine(LogLevel::Info) << "begin delete log";
-    RunLongStep([this] { return logFileManager->ClearLogs(); });
+    files.ClearLogs();
     LogLine(LogLevel::Info) << "end delete log";
     OpenFolderInShell(folder);
-    ToolLog::instance().close();
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnBrowse()
@@ -104,12 +104,13 @@ void CKelvoInfoCollectToolMFCDlg::OnBrowse()
     }
     savePath = path;
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, savePath.c_str());
-    logFileManager->SetSavePath(savePath);
+    session->Files().SetSavePath(savePath);
     ToolLog::instance().configure(savePath);
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnOpenFolder()
 {
+    const ToolLogOperation operation;
     OpenFolderInShell(SaveFolderText());
 }
 
@@ -121,61 +122,67 @@ void CKelvoInfoCollectToolMFCDlg::OpenFolderInShell(const std::wstring& path)
         ShowResultMessage(L"Directory does not exist.", Success);
         return;
     }
-    const int result = ui->OpenInShell(hwnd_, path);
-    if (result <= 32)
-        LogLine(LogLevel::Error) << "Failed to open directory. Error code: " << result;
-    ToolLog::instance().close();
+    OnWindowThread([&] {
+        const int result = ui->OpenInShell(hwnd_, path);
+        if (result <= 32)
+            LogLine(LogLevel::Error) << "Failed to open directory. Error code: " << result;
+    });
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnClearLogs()
 {
+    const ToolLogOperation operation;
     if (AskYesNo(L"Clicking <Yes> will delete all generated log files.\nPlease confirm that the logs have been "
-                 L"collected before deleting.") == IDYES) {
-        const ErrorCode code = RunLongStep([this] { return logFileManager->ClearLogs(); });
+                 L"collected before deleting.") != IDYES)
+        return;
+    RunLongStep([this] {
+        const ErrorCode code = session->Files().ClearLogs();
         if (code == Success)
             ShowResultMessage(L"Delete log completed", Success);
         else
             ShowResultMessage(L"Some log files were not successfully deleted, possibly because the files were "
                               L"occupied, but it does not affect the use of the editor or tool.",
                               Success);
-    }
-    ToolLog::instance().close();
+        return code;
+    });
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnComponentLogsCheck()
 {
+    const ToolLogOperation operation;
     const LRESULT state = ::SendDlgItemMessageW(hwnd_, IDC_CHECK_COMPONENT_LOGS, BM_GETCHECK, 0, 0);
-    if (state == BST_CHECKED || state == BST_UNCHECKED) {
-        const bool on = state == BST_CHECKED;
-        ErrorCode code = logFileManager->SetUpdateLog(on);
-        if (code == Success)
-            code = logFileManager->SetPreviewLog(on);
-        if (code != Success) {
-            const std::wstring text =
-                code == InsufficientPrivileges
-                    ? L"Enable log failure, Maybe administrator privileges are required to access " +
-                          productRegInfo->GetInstallPath()
-                    : std::wstring(L"set the option to logs failure.");
-            ShowResultMessage(text, code);
-            ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
-        }
+    if (state != BST_CHECKED && state != BST_UNCHECKED)
+        return;
+    const bool on = state == BST_CHECKED;
+    LogFileManager& files = session->Files();
+    ErrorCode code = files.SetUpdateLog(on);
+    if (code == Success)
+        code = files.SetPreviewLog(on);
+    if (code != Success) {
+        const std::wstring text = code == InsufficientPrivileges
+                                      ? L"Enable log failure, Maybe administrator privileges are required to access " +
+                                            session->Product().GetInstallPath()
+                                      : std::wstring(L"set the option to logs failure.");
+        ShowResultMessage(text, code);
+        ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
     }
-    ToolLog::instance().close();
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
 {
+    const ToolLogOperation operation;
     const std::wstring folder = SaveFolderText();
     if (folder.empty()) {
         ShowResultMessage(L"Please select Folder", Success);
         return;
     }
-    BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
-    const ErrorCode code = RunLongStep([this, &folder] { return logFileManager->MaskFolder(folder); });
-    if (code != Success)
-        ShowResultMessage(L"Data masking failure", code);
-    else
-        ShowResultMessage(L"Data masking success!", Success);
-    caption.restore();
-    ToolLog::instance().close();
+    RunLongStep([this, &folder] {
+        BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
+        const ErrorCode code = session->Files().MaskFolder(folder);
+        if (code != Success)
+            ShowResultMessage(L"Data masking failure", code);
+        else
+            ShowResultMessage(L"Data masking success!", Success);
+        return code;
+    });
 }

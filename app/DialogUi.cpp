@@ -12,8 +12,7 @@ int DialogUi::ShowMessageBox(HWND owner, const std::wstring& text, const std::ws
 
 std::optional<std::wstring> DialogUi::PickFolder(HWND owner, const std::wstring& initialFolder)
 {
-    // The caller's thread may not have COM yet; the scope pairs its own initialisation.
-    const ComInitScope com;
+    // COM is the program's thread's, initialised once at its start.
     UniqueComPtr<IFileOpenDialog> picker;
     if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                   picker.putVoid())))
@@ -43,10 +42,7 @@ int DialogUi::OpenInShell(HWND owner, const std::wstring& path)
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }
 
-void DialogUi::PostQuit(HWND dialog, int exitCode)
+void DialogUi::PostQuit(int exitCode)
 {
     ::PostQuitMessage(exitCode);
-    // The modal loop of a dialog does not end on the quit message by itself everywhere.
-    if (dialog)
-        ::EndDialog(dialog, exitCode);
 }

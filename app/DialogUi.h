@@ -7,5 +7,5 @@ public:
     int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) override;
     std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& initialFolder) override;
     int OpenInShell(HWND owner, const std::wstring& path) override;
-    void PostQuit(HWND dialog, int exitCode) override;
+    void PostQuit(int exitCode) override;
 };

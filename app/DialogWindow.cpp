@@ -7,6 +7,12 @@ HINSTANCE ModuleInstance()
 }
 } // namespace
 
+DialogWindow::~DialogWindow()
+{
+    if (hwnd_)
+        ::SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+}
+
 INT_PTR DialogWindow::DoModal(HWND parent)
 {
     modal_ = true;
@@ -28,7 +34,7 @@ void DialogWindow::EndWith(INT_PTR result)
     if (modal_)
         ::EndDialog(hwnd_, result);
     else
-        ::DestroyWindow(hwnd_);
+        ::PostMessageW(hwnd_, DestroyModelessMessage, 0, 0);
 }
 
 INT_PTR CALLBACK DialogWindow::StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -43,6 +49,10 @@ INT_PTR CALLBACK DialogWindow::StaticDialogProc(HWND window, UINT message, WPARA
     }
     if (!self)
         return FALSE; // messages before WM_INITDIALOG (WM_SETFONT) take the default handling
+    if (message == DestroyModelessMessage && !self->modal_) {
+        ::DestroyWindow(window);
+        return TRUE;
+    }
 
     INT_PTR result = FALSE;
     try {

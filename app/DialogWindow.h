@@ -9,7 +9,8 @@
 class DialogWindow {
 public:
     explicit DialogWindow(int templateId) : templateId_(templateId) {}
-    virtual ~DialogWindow() = default;
+    // A window that outlives its object takes the default handling from then on.
+    virtual ~DialogWindow();
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
 
@@ -26,12 +27,16 @@ protected:
     // A handler threw: nothing may cross the window procedure. The message counts as handled.
     virtual void OnHandlerException(const std::exception_ptr& error) = 0;
 
-    // Ends the dialog: EndDialog for a modal one, DestroyWindow for a modeless one.
+    // Ends the dialog: EndDialog for a modal one; a modeless one is destroyed once the message
+    // being handled is done (as EndDialog would let it finish).
     void EndWith(INT_PTR result);
 
     HWND hwnd_ = nullptr;
 
 private:
+    // Posted by EndWith to a modeless dialog.
+    static constexpr UINT DestroyModelessMessage = WM_APP + 0x3F0;
+
     static INT_PTR CALLBACK StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     int templateId_;

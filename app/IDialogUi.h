@@ -22,8 +22,8 @@ public:
     // of 32 or less meaning failure.
     virtual int OpenInShell(HWND owner, const std::wstring& path) = 0;
 
-    // Asks the program to end with exitCode: the quit message, and the end of the dialog.
-    virtual void PostQuit(HWND dialog, int exitCode) = 0;
+    // Asks the program to end with exitCode (the quit message); the dialog ends itself.
+    virtual void PostQuit(int exitCode) = 0;
 
     IDialogUi() = default;
     IDialogUi(const IDialogUi&) = delete;

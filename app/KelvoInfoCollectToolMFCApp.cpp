@@ -1,6 +1,7 @@
 #include "app/KelvoInfoCollectToolMFCApp.h"
 
 #include "app/DialogUi.h"
+#include "app/RestartRegistration.h"
 #include "app/SingleInstance.h"
 #include "core/UniqueCom.h"
 #include "product/GetProductRegInfo.h"
@@ -48,8 +49,10 @@ bool CKelvoInfoCollectToolMFCApp::InitInstance()
 {
     INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
     ::InitCommonControlsEx(&controls);
-    // The folder picker and the taskbar button are COM objects of this thread.
+    // The folder picker and the taskbar button are COM objects of this thread; the only
+    // initialisation of COM in the program.
     const ComInitScope com;
+    RegisterForRestart(); // a failure only means no restart
     const std::unique_ptr<IDialogUi> ui = makeUi();
 
     const bool editorRunning = !makeProductRegInfo()->FindProcessIds(ProductConstants::EditorImage).empty();

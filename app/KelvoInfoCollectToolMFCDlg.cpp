@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/resource.h"
+#include "core/ExceptionText.h"
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
@@ -88,8 +89,12 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
         ::SetBkColor(reinterpret_cast<HDC>(wParam), BackgroundColour);
         return reinterpret_cast<INT_PTR>(backgroundBrush.get());
     case WM_COMMAND:
-        if (busy)
-            return TRUE; // clicks, Enter and Esc wait until the running step has ended
+        if (busy) {
+            // Clicks and Enter are dropped while a unit of work runs; Esc ends the dialog after it.
+            if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED)
+                endAskedWhileBusy = IDCANCEL;
+            return TRUE;
+        }
         if (HIWORD(wParam) != BN_CLICKED)
             return FALSE;
         switch (LOWORD(wParam)) {
@@ -103,7 +108,10 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
         }
         return FALSE;
     case WM_CLOSE:
-        OnClose();
+        if (busy)
+            endAskedWhileBusy = WM_CLOSE; // carried out once the unit of work has ended
+        else
+            OnClose();
         return TRUE;
     case WM_DESTROY:
         OnDestroy();
@@ -111,26 +119,33 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
     case WM_ENDSESSION:
         OnEndSession(wParam != FALSE);
         return TRUE;
+    case RunTaskMessage:
+        RunSentTask(lParam);
+        return TRUE;
     }
     return FALSE;
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& error)
 {
-    std::string what = "unknown exception";
+    // The user sees one failure box whatever it was; the log says what it really was.
+    std::string line;
     try {
         std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        what = exception.what();
+    } catch (const FileSystem::Error& fileError) {
+        line = "file sys err: " + std::string(fileError.what());
+    } catch (const std::exception& other) {
+        line = "unexpected err: " + DescribeException(other);
     } catch (...) {
+        line = "unexpected err: an exception of an unknown type";
     }
-    LogLine(LogLevel::Error) << "file sys err: "
-                             << HideUserName(what, logFileManager ? logFileManager->userName : std::wstring());
+    LogLine(LogLevel::Error) << HideUserName(line, session ? session->Files().userName : std::wstring());
     ShowResultMessage(L"Operation failure.", FileSystemError);
 }
 
 BOOL CKelvoInfoCollectToolMFCDlg::OnInitDialog()
 {
+    const ToolLogOperation operation;
     wchar_t aboutText[128] = {};
     if (::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX, aboutText, 128) > 0) {
         if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
@@ -166,44 +181,29 @@ void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
     savePath = defaultOutputFolder;
     ToolLog::instance().configure(defaultOutputFolder);
 
-    productRegInfo = makeProductRegInfo();
-    logFileManager = std::make_unique<LogFileManager>(productRegInfo.get());
-    logFileManager->SetSavePath(savePath);
+    session = std::make_unique<LoggingSession>(makeProductRegInfo);
+    IGetProductRegInfo& product = session->Product();
+    LogFileManager& files = session->Files();
+    files.SetSavePath(savePath);
 
-    if (productRegInfo->GetProductType() == ProductTypeNone) {
+    if (product.GetProductType() == ProductTypeNone) {
         ShowWarningBox(L"No Editor has been detected. Please install it and try again");
         PostQuitRequest(0);
         return;
     }
-    productRegInfo->SetProductType(ProductTypeEditor);
+    product.SetProductType(ProductTypeEditor);
 
     BuildMachineInfo();
     if (UpdateProductInfo() != Success) {
         PostQuitRequest(-1);
-        initAborted = true;
         return;
     }
 
-    bool debugMode = false, aipLog = false, signLog = false, creatorLog = false;
-    ErrorCode code = productRegInfo->GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
-    if (code != Success && code != RegistryKeyNotExist)
-        ShowResultMessage(L"Failed to retrieve the option to generate logs from the registr.", code);
-    if ((code = productRegInfo->SetDebugMode(true)) != Success)
-        ShowResultMessage(L"set the option to app generate logs from the registr failure.", code);
-    if ((code = productRegInfo->SetAipLog(true)) != Success)
-        ShowResultMessage(L"set the option to AIP generate logs from the registr failure.", code);
-    if ((code = productRegInfo->SetSignLog(true)) != Success)
-        ShowResultMessage(L"set the option to Quillmark generate logs from the registr failure.", code);
-    if ((code = productRegInfo->SetCreatorLog(true)) != Success)
-        ShowResultMessage(L"set the option to creator generate logs from the registr failure.", code);
-
-    logFileManager->RecordUpdateLogState();
-    logFileManager->RecordPreviewLogState();
+    session->SwitchOn([this](const std::wstring& text, ErrorCode code) { ShowResultMessage(text, code); });
 
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_HELP, HelpText);
-    const bool bothOn = logFileManager->IsUpdateLogOn() && logFileManager->IsPreviewLogOn();
+    const bool bothOn = files.IsUpdateLogOn() && files.IsPreviewLogOn();
     ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, bothOn ? BST_CHECKED : BST_UNCHECKED);
-    ToolLog::instance().close();
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnSysCommand(UINT id, LPARAM)
@@ -234,26 +234,31 @@ HCURSOR CKelvoInfoCollectToolMFCDlg::OnQueryDragIcon()
 
 void CKelvoInfoCollectToolMFCDlg::ShowResultMessage(const std::wstring& text, ErrorCode code)
 {
-    const std::wstring message = ResultMessageText(text, code);
-    ui->ShowMessageBox(hwnd_, message, L"warn", MB_ICONWARNING | MB_OK);
-    LogLine(LogLevel::Error) << message;
-    ToolLog::instance().close();
+    OnWindowThread([&] {
+        const ToolLogOperation operation;
+        const std::wstring message = ResultMessageText(text, code);
+        ui->ShowMessageBox(hwnd_, message, L"warn", MB_ICONWARNING | MB_OK);
+        LogLine(LogLevel::Error) << message;
+    });
 }
 
 int CKelvoInfoCollectToolMFCDlg::AskYesNo(const std::wstring& text)
 {
-    return ui->ShowMessageBox(hwnd_, text, L"Warn", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2);
+    int answer = IDNO;
+    OnWindowThread([&] { answer = ui->ShowMessageBox(hwnd_, text, L"Warn", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2); });
+    return answer;
 }
 
 void CKelvoInfoCollectToolMFCDlg::ShowWarningBox(const std::wstring& text)
 {
-    ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK);
+    OnWindowThread([&] { ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK); });
 }
 
 void CKelvoInfoCollectToolMFCDlg::PostQuitRequest(int code)
 {
     quitCode = code;
-    ui->PostQuit(hwnd_, code);
+    ui->PostQuit(code);
+    EndWith(code);
 }
 
 std::wstring CKelvoInfoCollectToolMFCDlg::SaveFolderText() const

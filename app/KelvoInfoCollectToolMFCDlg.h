@@ -1,24 +1,26 @@
 #pragma once
 #include "app/DialogWindow.h"
 #include "app/IDialogUi.h"
+#include "app/LoggingSession.h"
 #include "core/ErrorCode.h"
 #include "core/UniqueHandle.h"
-#include "logs/LogFileManager.h"
-#include "product/IGetProductRegInfo.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-// The tool's only window (dialog 102): it switches the product's logging on when it opens, runs
-// the buttons' work, and switches every log switch off however it ends.
+// The tool's only window (dialog 102): it switches the product's logging on when it opens (through
+// its logging session), runs the buttons' work, and has the session switch every log switch off
+// however it ends.
 //
-// Long steps (collection, registry export, clean-up, masking) run on a worker thread while this
-// window keeps handling messages; their boxes are still shown here, in order, afterwards.
+// The work of one click (collection with export, report and clean-up; clean-up; masking) runs as
+// one unit on a worker thread while this window keeps handling messages; its boxes are shown by
+// this window's thread, in order. Clicks during the unit are dropped; a close or Esc is carried
+// out once the unit has ended.
 class CKelvoInfoCollectToolMFCDlg : public DialogWindow {
 public:
-    using ProductRegInfoFactory = std::function<std::unique_ptr<IGetProductRegInfo>()>;
+    using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
 
     // ui: the boxes, picker, shell and quit request. makeProductRegInfo: how the product registry
     // object is made (a GetProductRegInfo unless given).
@@ -29,15 +31,27 @@ public:
     // The quit code asked for by the initialisation, if it asked to quit.
     std::optional<int> QuitCode() const { return quitCode; }
 
-    // --- window (CKelvoInfoCollectToolMFCDlg.cpp)
+protected:
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnHandlerException(const std::exception_ptr& error) override;
+
+private:
+    // --- window (KelvoInfoCollectToolMFCDlg.cpp)
     BOOL OnInitDialog();
+    void ContinueInitDialog();
+    void SetDialogBackground();
     void OnSysCommand(UINT id, LPARAM parameter);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void ShowResultMessage(const std::wstring& text, ErrorCode code);
+    int AskYesNo(const std::wstring& text);
+    void ShowWarningBox(const std::wstring& text);
+    void PostQuitRequest(int code);
+    std::wstring SaveFolderText() const;
 
     // --- buttons and check box (CommandHandlers.cpp)
     void OnCollectLogs();
+    void CollectExportReportAndClear(const std::wstring& folder);
     void OnBrowse();
     void OnOpenFolder();
     void OpenFolderInShell(const std::wstring& path);
@@ -57,38 +71,30 @@ public:
     ErrorCode UpdateProductInfo();
     void SaveProductInfo(const std::wstring& folder);
 
-protected:
-    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnHandlerException(const std::exception_ptr& error) override;
-
-private:
-    // Runs step on a worker thread while this thread keeps handling messages (LongStep.cpp).
-    // The controls are disabled and clicks, close and Esc refused meanwhile. An exception of
-    // the step is thrown again here.
-    ErrorCode RunLongStep(const std::function<ErrorCode()>& step);
-    void ContinueInitDialog();
-    void SetDialogBackground();
-    std::wstring SaveFolderText() const;
-    int AskYesNo(const std::wstring& text);
-    void ShowWarningBox(const std::wstring& text);
-    void PostQuitRequest(int code);
-    // Switches every registry and file switch off, the product's objects given.
-    void SwitchAllOff(IGetProductRegInfo& regInfo, LogFileManager& files, bool withBoxes);
+    // --- one click's work off this thread (LongStep.cpp)
+    // Runs work on a worker thread while this thread keeps handling messages. The controls are
+    // disabled and clicks dropped meanwhile; a close or Esc is carried out afterwards. An
+    // exception of the work is thrown again here.
+    ErrorCode RunLongStep(const std::function<ErrorCode()>& work);
+    // Runs task on this window's thread (at once when called there), for the boxes and the shell
+    // of a worker's unit; its exception is thrown again in the caller.
+    void OnWindowThread(const std::function<void()>& task);
+    // Sent by OnWindowThread from a worker; lParam points to the task.
+    static constexpr UINT RunTaskMessage = WM_APP + 1;
+    void RunSentTask(LPARAM task);
 
     std::unique_ptr<IDialogUi> ui;
     ProductRegInfoFactory makeProductRegInfo;
+    std::unique_ptr<LoggingSession> session; // made by the initialisation
     UniqueGdiObject backgroundBrush;
-    std::optional<int> quitCode;
-    bool busy = false;
-    bool switchedOffAtSessionEnd = false;
-
-public:
     HICON icon = nullptr;
-    bool initAborted = false;
+    std::optional<int> quitCode;
+    // A unit of work runs (RunLongStep) ...
+    bool busy = false;
+    // ... and the end the user asked for meanwhile: WM_CLOSE, IDCANCEL (Esc), or 0 for none.
+    UINT endAskedWhileBusy = 0;
     std::wstring defaultOutputFolder;
     std::wstring savePath;
     std::wstring productInfoText;
     std::wstring systemInfoText;
-    std::unique_ptr<IGetProductRegInfo> productRegInfo;
-    std::unique_ptr<LogFileManager> logFileManager; // declared last: destroyed first
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -47,8 +48,8 @@ private:
     std::array<bool, 6> wasEnabled_{};
 };
 
-// The taskbar button shows that work goes on. Where there is no taskbar (a headless session),
-// nothing is shown.
+// The taskbar button shows that work goes on. Where there is no taskbar (a headless session) or
+// no COM on this thread (the program initialises it once at its start), nothing is shown.
 class TaskbarProgress {
 public:
     explicit TaskbarProgress(HWND window) : window_(window)
@@ -70,7 +71,6 @@ public:
     TaskbarProgress& operator=(const TaskbarProgress&) = delete;
 
 private:
-    ComInitScope com_;
     HWND window_;
     UniqueComPtr<ITaskbarList3> taskbar_;
 };
@@ -86,16 +86,48 @@ private:
     bool& flag_;
 };
 
+// Owns a unit's worker: joined on every path out of RunLongStep. Until the worker has signalled
+// done, messages sent to this thread are still handled, since a worker may be waiting for one.
+class JoinedWorker {
+public:
+    JoinedWorker(std::thread& worker, HANDLE done) : worker_(worker), done_(done) {}
+    ~JoinedWorker()
+    {
+        if (!worker_.joinable())
+            return;
+        while (::MsgWaitForMultipleObjects(1, &done_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        worker_.join();
+    }
+    JoinedWorker(const JoinedWorker&) = delete;
+    JoinedWorker& operator=(const JoinedWorker&) = delete;
+
+private:
+    std::thread& worker_;
+    HANDLE done_;
+};
+
+// A task sent to the window's thread, and what it threw.
+struct WindowTask {
+    const std::function<void()>* task;
+    std::exception_ptr failure;
+};
+
 } // namespace
 
-ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode()>& step)
+ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode()>& work)
 {
-    const UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!done)
-        return step(); // without an event to wait on, the step runs here as it would have anyway
-
     ErrorCode result = Success;
     std::exception_ptr failure;
+    const auto runWork = [&] {
+        try {
+            result = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
     bool quitSeen = false;
     WPARAM quitExitCode = 0;
     {
@@ -103,48 +135,78 @@ ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode
         const TaskbarProgress progress(hwnd_);
         const BusyFlag busyFlag(busy);
 
-        std::thread worker([&] {
-            // The registry export starts its command through the shell, which wants COM on the
-            // calling thread.
-            const ComInitScope com;
+        const UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::thread worker;
+        if (done) {
             try {
-                result = step();
-            } catch (...) {
-                failure = std::current_exception();
+                worker = std::thread([&] {
+                    runWork();
+                    ::SetEvent(done.get());
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: the work runs here below.
             }
-            ::SetEvent(done.get());
-        });
-
-        // Until the step ends, this thread goes on handling the window's messages (and those
-        // sent from other threads), so the window never looks hung.
-        const HANDLE handles[] = {done.get()};
-        for (;;) {
-            const DWORD wait = ::MsgWaitForMultipleObjectsEx(1, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            if (wait == WAIT_OBJECT_0)
-                break;
-            if (wait == WAIT_FAILED) {
-                ::WaitForSingleObject(done.get(), INFINITE);
-                break;
-            }
-            MSG message;
-            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_QUIT) {
-                    // Belongs to the loop outside; handed back once the step has ended.
-                    quitSeen = true;
-                    quitExitCode = message.wParam;
-                    continue;
-                }
-                if (!hwnd_ || !::IsDialogMessageW(hwnd_, &message)) {
-                    ::TranslateMessage(&message);
-                    ::DispatchMessageW(&message);
+        }
+        const JoinedWorker joined(worker, done.get());
+        if (!worker.joinable()) {
+            runWork(); // the window waits, as it would have without a worker
+        } else {
+            // Until the work ends, this thread goes on handling the window's messages (and those
+            // sent from other threads), so the window never looks hung.
+            const HANDLE handles[] = {done.get()};
+            for (;;) {
+                const DWORD wait = ::MsgWaitForMultipleObjectsEx(1, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+                if (wait == WAIT_OBJECT_0 || wait == WAIT_FAILED)
+                    break; // a failed wait leaves the rest to the joining below
+                MSG message;
+                while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    if (message.message == WM_QUIT) {
+                        // Belongs to the loop outside; handed back once the work has ended.
+                        quitSeen = true;
+                        quitExitCode = message.wParam;
+                        continue;
+                    }
+                    if (!hwnd_ || !::IsDialogMessageW(hwnd_, &message)) {
+                        ::TranslateMessage(&message);
+                        ::DispatchMessageW(&message);
+                    }
                 }
             }
         }
-        worker.join();
     }
     if (quitSeen)
         ::PostQuitMessage(static_cast<int>(quitExitCode));
+    // A close or Esc asked for meanwhile is handled now, as a busy window's queue would have it.
+    if (endAskedWhileBusy != 0 && hwnd_) {
+        if (endAskedWhileBusy == WM_CLOSE)
+            ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        else
+            ::PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    endAskedWhileBusy = 0;
     if (failure)
         std::rethrow_exception(failure);
     return result;
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnWindowThread(const std::function<void()>& task)
+{
+    if (!hwnd_ || ::GetWindowThreadProcessId(hwnd_, nullptr) == ::GetCurrentThreadId()) {
+        task();
+        return;
+    }
+    WindowTask sent{&task, nullptr};
+    ::SendMessageW(hwnd_, RunTaskMessage, 0, reinterpret_cast<LPARAM>(&sent));
+    if (sent.failure)
+        std::rethrow_exception(sent.failure);
+}
+
+void CKelvoInfoCollectToolMFCDlg::RunSentTask(LPARAM task)
+{
+    auto* sent = reinterpret_cast<WindowTask*>(task);
+    try {
+        (*sent->task)();
+    } catch (...) {
+        sent->failure = std::current_exception();
+    }
 }

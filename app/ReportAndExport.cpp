@@ -11,7 +11,7 @@ void CKelvoInfoCollectToolMFCDlg::BuildMachineInfo()
     if (!GetOsVersionInfo(facts.kernel, facts.osName))
         ShowWarningBox(L"Failed to obtain system information");
     facts.os64Bit = IsOs64Bit();
-    productRegInfo->SetOsBitness(facts.os64Bit ? 2 : 1);
+    session->Product().SetOsBitness(facts.os64Bit ? 2 : 1);
     ReadSystemFacts(facts); // processor, memory and long mode
     systemInfoText += FormatMachineInfo(facts);
 
@@ -32,24 +32,26 @@ void CKelvoInfoCollectToolMFCDlg::ExportRegistry(const std::wstring& folder)
         {L"Preferences", L"/Preferences.reg", L"Export registry-Preferences failure."},
         {L"Advanced", L"/Advance.reg", L"Export registry-Advanced failure."},
     };
-    productRegInfo->SetRootKey(1);
+    const ToolLogOperation operation;
     for (const ExportRow& row : rows) {
-        const std::wstring file = folder + row.fileName;
-        const ErrorCode code =
-            RunLongStep([this, &row, &file] { return productRegInfo->ExportRegistryKey(row.keyName, file); });
+        // The export reads the root key chosen before it: both under the session's lock at once.
+        const ErrorCode code = session->Exclusive([&](IGetProductRegInfo& product) {
+            product.SetRootKey(1);
+            return product.ExportRegistryKey(row.keyName, folder + row.fileName);
+        });
         if (code != Success)
             ShowResultMessage(row.failureText, code);
     }
-    ToolLog::instance().close();
 }
 
 ErrorCode CKelvoInfoCollectToolMFCDlg::UpdateProductInfo()
 {
     productInfoText.clear();
     ProductInfo info;
-    const ErrorCode code = productRegInfo->GetProductInfo(info);
+    IGetProductRegInfo& product = session->Product();
+    const ErrorCode code = product.GetProductInfo(info);
     if (code == UninstallFailure) {
-        ShowResultMessage(productRegInfo->GetProductName() + L" is not installed", Success);
+        ShowResultMessage(product.GetProductName() + L" is not installed", Success);
         return UninstallFailure;
     }
     if (code != Success)

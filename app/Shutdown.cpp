@@ -4,13 +4,10 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "product/ProductConstants.h"
-#include "product/ProductInfo.h"
 
 void CKelvoInfoCollectToolMFCDlg::OnClose()
 {
-    if (busy)
-        return; // refused while a step runs; the buttons show why
-    if (!productRegInfo || productRegInfo->FindProcessIds(ProductConstants::EditorImage).empty()) {
+    if (!session || session->Product().FindProcessIds(ProductConstants::EditorImage).empty()) {
         EndWith(IDCANCEL);
         return;
     }
@@ -21,6 +18,7 @@ void CKelvoInfoCollectToolMFCDlg::OnClose()
 
 void CKelvoInfoCollectToolMFCDlg::OnDestroy()
 {
+    const ToolLogOperation operation;
     // Whatever happens here, the switches below must still be turned off.
     try {
         if (FileSystem::IsDirectory(defaultOutputFolder) && FileSystem::ListFolder(defaultOutputFolder).empty())
@@ -28,60 +26,30 @@ void CKelvoInfoCollectToolMFCDlg::OnDestroy()
     } catch (const FileSystem::Error& error) {
         LogLine(LogLevel::Warning) << "delete folder err: "
                                    << HideUserName(std::string(error.what()),
-                                                   logFileManager ? logFileManager->userName : std::wstring());
+                                                   session ? session->Files().userName : std::wstring());
     }
-    if (switchedOffAtSessionEnd || !productRegInfo || !logFileManager ||
-        productRegInfo->GetProductType() == ProductTypeNone || initAborted)
-        return;
+    if (!session || !session->IsOn())
+        return; // nothing was switched on, or the end of the session switched it all off already
 
-    std::wstring names = productRegInfo->GetLogSwitchesOnAtStart();
-    const std::wstring fileNames = logFileManager->GetFileLogSwitchesOnAtStart();
-    names += !names.empty() && !fileNames.empty() ? L", " + fileNames : fileNames;
+    const std::wstring names = session->SwitchesOnBefore();
     if (!names.empty())
         ShowResultMessage(names + L" log switch will be turned off. Please use this tool to automatically turn on the "
                                   L"log switch for collecting logs in the future.",
                           Success);
-    SwitchAllOff(*productRegInfo, *logFileManager, true);
-}
-
-void CKelvoInfoCollectToolMFCDlg::SwitchAllOff(IGetProductRegInfo& regInfo, LogFileManager& files, bool withBoxes)
-{
-    const auto report = [&](const wchar_t* text, ErrorCode code) {
-        if (withBoxes)
-            ShowResultMessage(text, code);
-        else
-            LogLine(LogLevel::Error) << ResultMessageText(text, code);
-    };
-    ErrorCode code = regInfo.CloseAllLogSwitches();
-    if (code != Success)
-        report(L"Failed to close register generate log flag.", code);
-    code = files.CloseFileLogSwitches();
-    if (code != Success)
-        report(L"Failed to close generate log flag.", code);
+    session->SwitchOff([this](const std::wstring& text, ErrorCode code) { ShowResultMessage(text, code); });
 }
 
 // Windows ends the process after this message without destroying the window, so OnDestroy would
 // never turn the product's debug logging off. Nobody is there to read a box: results are logged.
+// A unit of work may be running: the session waits only for the registry call it is in.
 void CKelvoInfoCollectToolMFCDlg::OnEndSession(bool ending)
 {
-    if (!ending || switchedOffAtSessionEnd || !productRegInfo || !logFileManager || initAborted ||
-        quitCode.has_value())
+    if (!ending || !session || !session->IsOn())
         return;
-    switchedOffAtSessionEnd = true;
+    const ToolLogOperation operation;
     LogLine(LogLevel::Info) << "session ends: turning all log switches off";
-    if (!busy) {
-        SwitchAllOff(*productRegInfo, *logFileManager, false);
-    } else {
-        // A worker is using the dialog's objects; fresh ones share no state with it.
-        const std::unique_ptr<IGetProductRegInfo> regInfo = makeProductRegInfo();
-        if (regInfo->GetProductType() != ProductTypeNone) {
-            regInfo->SetProductType(ProductTypeEditor);
-            ProductInfo info;
-            regInfo->GetProductInfo(info);
-            LogFileManager files(regInfo.get());
-            SwitchAllOff(*regInfo, files, false);
-        }
-    }
+    session->SwitchOff([](const std::wstring& text, ErrorCode code) {
+        LogLine(LogLevel::Error) << ResultMessageText(text, code);
+    });
     LogLine(LogLevel::Info) << "session ends: log switches turned off";
-    ToolLog::instance().close();
 }

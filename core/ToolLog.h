@@ -43,6 +43,17 @@ private:
     std::mutex lineMutex;
 };
 
+// One operation of the tool (the start, a click, a box): the tool log's file is closed when it
+// ends, however it ends, so the next line opens it again (another program may read or move it
+// meanwhile).
+class ToolLogOperation {
+public:
+    ToolLogOperation() = default;
+    ~ToolLogOperation() { ToolLog::instance().close(); }
+    ToolLogOperation(const ToolLogOperation&) = delete;
+    ToolLogOperation& operator=(const ToolLogOperation&) = delete;
+};
+
 // One statement: fill it with <<, and its line is written when it goes out of scope.
 // Narrow text is taken as it is (ASCII literals), wide text is converted to UTF-8.
 class LogLine {

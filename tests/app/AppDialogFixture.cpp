@@ -1,6 +1,7 @@
 #include "tests/app/AppDialogFixture.h"
 
 #include "app/resource.h"
+#include "core/FileSystem.h"
 #include "core/ToolLog.h"
 #include "core/UniqueHandle.h"
 
@@ -82,6 +83,14 @@ bool AppDialogTest::IsChecked() const
 void AppDialogTest::SetSaveFolderText(const std::wstring& text)
 {
     ::SetDlgItemTextW(window, IDC_EDIT_SAVE_PATH, text.c_str());
+}
+
+void AppDialogTest::KeepOnlyTheToolLogInTheOutput()
+{
+    for (const FileSystem::Entry& entry : FileSystem::ListFolder(output)) {
+        if (entry.name.rfind(L"toollog_", 0) != 0)
+            FileSystem::RemoveTree(entry.path);
+    }
 }
 
 std::optional<std::wstring> AppDialogTest::ReadSwitch(const std::wstring& key, const wchar_t* value) const

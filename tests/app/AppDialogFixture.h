@@ -34,6 +34,8 @@ protected:
     std::wstring ItemText(int id) const;
     bool IsChecked() const;
     void SetSaveFolderText(const std::wstring& text);
+    // Leaves only the tool log in the output folder, so that the next collection asks nothing.
+    void KeepOnlyTheToolLogInTheOutput();
     std::vector<std::wstring> BoxTexts() const { return ui->BoxTexts(); }
     // Tool-log lines since the last call (the dialog's log folder).
     std::vector<std::string> LogLines() { return log.NewLines(); }

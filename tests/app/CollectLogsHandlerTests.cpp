@@ -4,8 +4,10 @@
 
 #include "app/resource.h"
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 #include "core/ToolLog.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -51,14 +53,24 @@ TEST_F(AppDialogTest, CollectLogsCollectsExportsReportsClearsAndOpensTheFolder)
     EXPECT_EQ(window, ui->shellCalls[0].owner);
 
     Tree tree = ReadTree(output);
-    const std::string report = tree.files[L"KelvoPDFEditorInfo.txt"];
+    ASSERT_EQ(1u, tree.files.count(L"KelvoPDFEditorInfo.txt"));
+    const std::string& report = tree.files.at(L"KelvoPDFEditorInfo.txt");
     EXPECT_EQ(0u, report.rfind("Kernel: ", 0));
     EXPECT_NE(std::string::npos, report.find("\r\nPlatform: ")) << "the product text follows the machine text";
-    EXPECT_NE(std::string::npos, tree.files[L"Preferences.reg"].size());
+    ASSERT_EQ(1u, tree.files.count(L"Preferences.reg"));
+    const std::string& exported = tree.files.at(L"Preferences.reg");
+    std::wstring exportedText(exported.size() / 2, L'\0'); // reg.exe writes UTF-16
+    std::memcpy(&exportedText[0], exported.data(), exportedText.size() * sizeof(wchar_t));
+    EXPECT_NE(std::wstring::npos, exportedText.find(L"[HKEY_CURRENT_USER\\" + regInfo->GetVersionKeyPath() +
+                                                    L"\\Preferences\\General]"))
+        << WideToUtf8(exportedText);
     EXPECT_EQ(0u, tree.files.count(L"Advance.reg"));
-    Tree expected = ExpectedOutput();
-    for (const auto& [name, content] : expected.files)
-        EXPECT_EQ(content, tree.files[name]) << testing::PrintToString(name);
+    const Tree expected = ExpectedOutput();
+    for (const auto& [name, content] : expected.files) {
+        const auto collected = tree.files.find(name);
+        ASSERT_NE(tree.files.end(), collected) << testing::PrintToString(name);
+        EXPECT_EQ(content, collected->second) << testing::PrintToString(name);
+    }
 
     // The old logs are gone, what the clean-up leaves is still there.
     for (const PlantedFile& file : planted)

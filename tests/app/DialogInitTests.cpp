@@ -4,6 +4,7 @@
 
 #include "app/resource.h"
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 #include "core/ToolLog.h"
 
 namespace {
@@ -40,10 +41,9 @@ TEST_F(AppDialogTest, OpensWithItsWindowSetUpAndSwitchesTheRegistryLogsOn)
     ::GetWindowTextW(window, caption, 64);
     EXPECT_EQ(std::wstring(L"Kelvo Info Collect Tool"), caption);
     EXPECT_EQ(output, ItemText(IDC_EDIT_SAVE_PATH));
-    EXPECT_EQ(output, dialog->savePath);
-    EXPECT_EQ(output, dialog->defaultOutputFolder);
-    EXPECT_EQ(output, dialog->logFileManager->savePath);
     EXPECT_TRUE(FileSystem::IsDirectory(output));
+    EXPECT_EQ(output + L"/toollog_", ToolLog::instance().currentFilePath().substr(0, output.size() + 9))
+        << "the tool log goes into the output folder";
 
     const std::vector<std::wstring> help = SplitCrLf(ItemText(IDC_EDIT_HELP));
     ASSERT_EQ(7u, help.size());
@@ -62,14 +62,22 @@ TEST_F(AppDialogTest, OpensWithItsWindowSetUpAndSwitchesTheRegistryLogsOn)
     EXPECT_FALSE(FileSystem::Exists(TraceMarker())) << "file switches are only recorded at start";
     EXPECT_FALSE(FileSystem::Exists(PreviewMarker()));
 
-    // The machine text has its eight labelled lines; the product text its seven and a blank one.
-    const std::wstring& machine = dialog->systemInfoText;
-    for (const wchar_t* label : {L"Kernel: ", L"\nOS: ", L"\nOS Bit: 64bit\n", L"\nCPU Bit: ", L"\nCPU Architecture: ",
-                                 L"\nCPU Count: ", L"\nTotal Memory: ", L"\nUser group: "})
-        EXPECT_NE(std::wstring::npos, machine.find(label)) << label;
-    EXPECT_EQ(0u, dialog->productInfoText.rfind(L"Platform: ", 0));
-    EXPECT_NE(std::wstring::npos, dialog->productInfoText.find(L"\nInstall path: " + install + L"\n"));
-    EXPECT_EQ(L"\n\n", dialog->productInfoText.substr(dialog->productInfoText.size() - 2));
+    // The machine text built at the start and the product text, as the report of a collection
+    // shows them: eight labelled lines, then seven and a blank one.
+    Click(IDOK);
+    ASSERT_EQ(L"Collect logs success", BoxTexts().back());
+    const std::string report = FileSystem::ReadWholeFile(output + L"\\KelvoPDFEditorInfo.txt");
+    std::size_t at = 0;
+    const std::vector<std::string> labels{"Kernel: ",           "\r\nOS: ",          "\r\nOS Bit: 64bit",
+                                          "\r\nCPU Bit: ",        "\r\nCPU Architecture: ", "\r\nCPU Count: ",
+                                          "\r\nTotal Memory: ",   "\r\nUser group: ",  "\r\nPlatform: ",
+                                          "\r\nInstall path: " + WideToUtf8(install) + "\r\n"};
+    for (const std::string& label : labels) {
+        const std::size_t found = report.find(label, at);
+        ASSERT_NE(std::string::npos, found) << label << " after " << at << " in:\n" << report;
+        at = found + label.size();
+    }
+    EXPECT_EQ("\r\n\r\n", report.substr(report.size() - 4));
 
     // The About item of the system menu.
     wchar_t item[128] = {};
@@ -134,7 +142,6 @@ TEST_F(AppDialogTest, UnreadableProductInformationQuitsWithMinusOneAndTouchesNoS
         OpenDialog();
         EXPECT_EQ(std::vector<std::wstring>{c.box}, BoxTexts());
         EXPECT_EQ(std::vector<int>{-1}, ui->quitCodes);
-        EXPECT_TRUE(dialog->initAborted);
         DestroyDialog();
         EXPECT_EQ(1u, ui->boxes.size()) << "nothing shown at the end";
         EXPECT_FALSE(DebugMode().has_value());

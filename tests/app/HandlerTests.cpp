@@ -28,11 +28,11 @@ TEST_F(AppDialogTest, BrowseTakesTheChosenFolderAndGivesADriveRootAFolderOfItsOw
         {L"C:\\", L"C:\\KelvoExtractInfo"},
     };
     OpenDialog();
+    std::wstring before = output;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.chosen));
         ui->pickedFolder = c.chosen;
         const std::size_t calls = ui->pickerCalls.size();
-        const std::wstring before = dialog->savePath;
 
         Click(IDC_BUTTON_BROWSE);
 
@@ -40,9 +40,8 @@ TEST_F(AppDialogTest, BrowseTakesTheChosenFolderAndGivesADriveRootAFolderOfItsOw
         EXPECT_EQ(window, ui->pickerCalls.back().owner);
         EXPECT_EQ(before, ui->pickerCalls.back().initialFolder);
         EXPECT_EQ(c.savePath, ItemText(IDC_EDIT_SAVE_PATH));
-        EXPECT_EQ(c.savePath, dialog->savePath);
-        EXPECT_EQ(c.savePath, dialog->logFileManager->savePath);
         EXPECT_TRUE(FileSystem::IsDirectory(c.savePath));
+        before = c.savePath; // where the picker opens next
         // The tool log follows the folder from its next line on.
         EXPECT_EQ(c.savePath + L"/toollog_", ToolLog::instance().currentFilePath().substr(0, c.savePath.size() + 9));
     }
@@ -66,10 +65,10 @@ TEST_F(AppDialogTest, BrowseChangesNothingWhenCancelledOrWhenTheFolderCannotBeMa
     EXPECT_EQ(L"warn", ui->boxes[0].caption);
     EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING | MB_OK), ui->boxes[0].type);
 
-    EXPECT_EQ(2u, ui->pickerCalls.size());
+    ASSERT_EQ(2u, ui->pickerCalls.size());
+    EXPECT_EQ(output, ui->pickerCalls.back().initialFolder);
     EXPECT_EQ(output, ItemText(IDC_EDIT_SAVE_PATH));
-    EXPECT_EQ(output, dialog->savePath);
-    EXPECT_EQ(output, dialog->logFileManager->savePath);
+    EXPECT_EQ(output + L"/toollog_", ToolLog::instance().currentFilePath().substr(0, output.size() + 9));
 }
 
 TEST_F(AppDialogTest, OpenFolderOpensTheShownFolderOrSaysWhyNot)

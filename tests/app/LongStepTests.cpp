@@ -1,5 +1,6 @@
-// Long steps run off the window's thread: the window keeps answering, its controls are disabled,
-// and close, Esc and clicks are refused until the step has ended.
+// The work of a click runs as one unit off the window's thread: the window keeps answering, its
+// controls stay disabled until the click's last box, other clicks are dropped, and a close or Esc
+// asked for meanwhile is carried out once the unit has ended.
 #include "tests/app/AppDialogFixture.h"
 
 #include "app/resource.h"
@@ -53,78 +54,119 @@ std::wstring TextOf(HWND control)
     return text;
 }
 
-TEST_F(AppDialogTest, TheWindowKeepsAnsweringWhileALongStepRunsAndRefusesEverythingElse)
+TEST_F(AppDialogTest, TheWindowKeepsAnsweringWhileAClickRunsAndCarriesOutACloseAfterIt)
 {
-    OpenDialog();
-    HeldExport held(*script);
-    struct Seen {
-        bool running = false;
-        bool answeredNull = false;
-        std::wstring collectCaption;
-        int enabledControls = -1;
-        bool answeredRefusals = false;
-        bool stillThere = false;
-    } seen;
+    const std::vector<std::wstring> clickBoxes{L"Export registry-Advanced failure. [get registry info failure(-16)]",
+                                               L"Collect logs success"};
+    const wchar_t editorStillRuns[] = L"Please close the editor before closing the tool, otherwise it may cause the "
+                                      L"debug mode to fail to disable properly.";
+    struct Case {
+        const char* name;
+        bool editorRuns;
+        UINT message; // what the user does while the click's work runs
+        WPARAM wParam;
+        bool ends;
+        std::vector<std::wstring> boxesAfter;
+    };
+    const Case cases[] = {
+        {"close button", false, WM_SYSCOMMAND, SC_CLOSE, true, {}},
+        {"Esc, the editor running", true, WM_COMMAND, IDCANCEL, true, {}},
+        {"close, the editor running", true, WM_CLOSE, 0, false, {editorStillRuns}},
+        {"another click only", false, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_CLEAR_LOGS, BN_CLICKED), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        OpenDialog();
+        KeepOnlyTheToolLogInTheOutput();
+        std::unique_ptr<StandInProcess> editor;
+        if (c.editorRuns)
+            editor = std::make_unique<StandInProcess>();
+        HeldExport held(*script);
+        struct Seen {
+            bool running = false;
+            bool answeredNull = false;
+            std::wstring collectCaption;
+            int enabledControls = -1;
+            bool answeredRequest = false;
+            bool stillThere = false;
+        } seen;
 
-    std::thread observer([&] {
-        seen.running = held.WaitUntilRunning();
-        if (seen.running) {
-            seen.answeredNull = Answers(window, WM_NULL);
-            seen.collectCaption = TextOf(::GetDlgItem(window, IDOK));
-            seen.enabledControls = 0;
-            for (int id : Controls)
-                seen.enabledControls += ::IsWindowEnabled(::GetDlgItem(window, id)) ? 1 : 0;
-            seen.answeredRefusals = Answers(window, WM_CLOSE) && Answers(window, WM_COMMAND, IDCANCEL) &&
-                                    Answers(window, WM_SYSCOMMAND, SC_CLOSE) &&
-                                    Answers(window, WM_COMMAND, MAKEWPARAM(IDC_BUTTON_CLEAR_LOGS, BN_CLICKED));
-            seen.stillThere = ::IsWindow(window) != FALSE;
+        std::thread observer([&] {
+            seen.running = held.WaitUntilRunning();
+            if (seen.running) {
+                seen.answeredNull = Answers(window, WM_NULL);
+                seen.collectCaption = TextOf(::GetDlgItem(window, IDOK));
+                seen.enabledControls = 0;
+                for (int id : Controls)
+                    seen.enabledControls += ::IsWindowEnabled(::GetDlgItem(window, id)) ? 1 : 0;
+                seen.answeredRequest = Answers(window, c.message, c.wParam);
+                seen.stillThere = ::IsWindow(window) != FALSE;
+            }
+            held.Release();
+        });
+        Click(IDOK); // returns once the click's work has ended and its boxes are answered
+        observer.join();
+
+        ASSERT_TRUE(seen.running);
+        EXPECT_TRUE(seen.answeredNull);
+        EXPECT_EQ(L"Collecting logs", seen.collectCaption);
+        EXPECT_EQ(0, seen.enabledControls);
+        EXPECT_TRUE(seen.answeredRequest);
+        EXPECT_TRUE(seen.stillThere) << "nothing ends the dialog in the middle of the work";
+
+        // The click's own boxes, in order; then what the request does as it would have at once.
+        std::vector<std::wstring> expected = clickBoxes;
+        expected.insert(expected.end(), c.boxesAfter.begin(), c.boxesAfter.end());
+        EXPECT_EQ(expected, BoxTexts());
+        EXPECT_EQ(!c.ends, ::IsWindow(window) != FALSE);
+        if (c.ends) {
+            EXPECT_EQ(L"0", DebugMode().value_or(L"absent")) << "switched off as at any end";
+            continue;
         }
-        held.Release();
-    });
-    Click(IDOK);
-    observer.join();
-
-    ASSERT_TRUE(seen.running);
-    EXPECT_TRUE(seen.answeredNull);
-    EXPECT_EQ(L"Collecting logs", seen.collectCaption);
-    EXPECT_EQ(0, seen.enabledControls);
-    EXPECT_TRUE(seen.answeredRefusals);
-    EXPECT_TRUE(seen.stillThere);
-
-    // The refused requests left no trace: the click's own boxes, in order, and the dialog as before.
-    EXPECT_EQ((std::vector<std::wstring>{L"Export registry-Advanced failure. [get registry info failure(-16)]",
-                                         L"Collect logs success"}),
-              BoxTexts());
-    ASSERT_TRUE(::IsWindow(window));
-    for (int id : Controls)
-        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, id))) << id;
-    EXPECT_EQ(L"Collect logs", ItemText(IDOK));
+        for (int id : Controls)
+            EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, id))) << id;
+        EXPECT_EQ(L"Collect logs", ItemText(IDOK));
+        EXPECT_EQ(L"1", DebugMode().value_or(L"absent"));
+        editor.reset();
+        DestroyDialog();
+        ui->answers.clear();
+    }
 }
 
-// The session may end in the middle of a collection: the switches go off at once, through objects
-// of their own, while the collection's worker goes on with the dialog's.
-TEST_F(AppDialogTest, TheEndOfTheSessionDuringALongStepStillSwitchesEverythingOff)
+// The session may end in the middle of a collection: the switches go off through the dialog's own
+// objects as soon as the registry call in progress has returned, and the collection goes on.
+TEST_F(AppDialogTest, TheEndOfTheSessionDuringAClickSwitchesEverythingOffAtOnce)
 {
     OpenDialog();
     ClickCheckBox();
     HeldExport held(*script);
-    bool answered = false;
+    bool delivered = false;
     std::thread observer([&] {
         if (held.WaitUntilRunning())
-            answered = Answers(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            delivered = ::SendNotifyMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF) != FALSE;
         held.Release();
     });
     Click(IDOK);
     observer.join();
 
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(delivered);
     EXPECT_EQ(L"0", DebugMode().value_or(L"absent"));
     EXPECT_EQ(L"0", CreatorLog().value_or(L"absent"));
     EXPECT_EQ(L"0", SignLog().value_or(L"absent"));
     EXPECT_FALSE(FileSystem::Exists(TraceMarker()));
     EXPECT_FALSE(FileSystem::Exists(PreviewMarker()));
-    EXPECT_EQ(2, script->objectsMade) << "the dialog's object and the session end's own";
+    EXPECT_EQ(1, script->objectsMade) << "one product registry object for the whole run";
     EXPECT_EQ(L"Collect logs success", ui->boxes.back().text) << "the collection itself went on";
+    const std::vector<std::string> lines = WithoutTimes(LogLines());
+    EXPECT_EQ(1u, Containing(lines, "[INFO] session ends: log switches turned off").size());
+
+    // The dialog's own end afterwards neither asks nor switches again.
+    const std::size_t boxes = ui->boxes.size();
+    SetDebugModeBefore(L"1");
+    DestroyDialog();
+    EXPECT_EQ(boxes, ui->boxes.size());
+    EXPECT_EQ(L"1", DebugMode().value_or(L"absent"));
 }
 
 } // namespace

@@ -39,9 +39,7 @@ int RecordingDialogUi::OpenInShell(HWND owner, const std::wstring& path)
     return record_->shellResult;
 }
 
-void RecordingDialogUi::PostQuit(HWND dialog, int exitCode)
+void RecordingDialogUi::PostQuit(int exitCode)
 {
     record_->quitCodes.push_back(exitCode);
-    if (dialog)
-        ::EndDialog(dialog, exitCode);
 }

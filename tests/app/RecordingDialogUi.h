@@ -46,8 +46,8 @@ struct UiRecord {
     std::vector<std::wstring> BoxTexts() const;
 };
 
-// The test double of the seam: records, answers as scripted, and ends a dialog that asks to quit
-// (EndDialog, without a quit message that would reach the test's own message loop).
+// The test double of the seam: records and answers as scripted; a quit request is only recorded
+// (a quit message would reach the test's own message loop).
 class RecordingDialogUi : public IDialogUi {
 public:
     explicit RecordingDialogUi(std::shared_ptr<UiRecord> record) : record_(std::move(record)) {}
@@ -55,7 +55,7 @@ public:
     int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) override;
     std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& initialFolder) override;
     int OpenInShell(HWND owner, const std::wstring& path) override;
-    void PostQuit(HWND dialog, int exitCode) override;
+    void PostQuit(int exitCode) override;
 
 private:
     std::shared_ptr<UiRecord> record_;

@@ -127,24 +127,34 @@ TEST_F(DialogEndTest, TheEndOfTheSessionSwitchesEverythingOffOnceWithoutBoxes)
     EXPECT_TRUE(Containing(WithoutTimes(LogLines()), "session ends").empty());
 }
 
-// Nothing may leave a window procedure: a handler whose work throws logs the error, shows the
-// file-system error, and the dialog goes on as before.
+// Nothing may leave a window procedure: a handler whose work throws logs what was thrown, shows the
+// one failure box, and the dialog goes on as before. Only a file-system error is logged as one.
 TEST_F(DialogEndTest, AHandlerWhoseWorkThrowsIsReportedAndTheDialogGoesOn)
 {
     struct Case {
         const char* where;
         std::function<void(RegInfoScript&)> arm;
         std::size_t boxesBefore; // boxes of the click before the error's
+        std::string line;        // how the error line begins, time stamp and level cut off
     };
     const Case cases[] = {
-        {"worker thread", [](RegInfoScript& s) { s.duringExport = [] { throw std::runtime_error("export exploded"); }; }, 0},
-        {"window thread",
-         [](RegInfoScript& s) { s.duringProductInfo = [] { throw std::runtime_error("product info exploded"); }; }, 1},
+        {"export",
+         [](RegInfoScript& s) { s.duringExport = [] { throw std::runtime_error("export exploded"); }; }, 0,
+         "unexpected err: std::runtime_error: export exploded"},
+        {"product information",
+         [](RegInfoScript& s) { s.duringProductInfo = [] { throw std::bad_alloc(); }; }, 1,
+         "unexpected err: std::bad_alloc: std::bad_alloc"},
+        {"file system",
+         [](RegInfoScript& s) {
+             s.duringExport = [] { throw FileSystem::Error("copy", ERROR_DISK_FULL, L"C:\\x"); };
+         },
+         0, "file sys err: copy: "},
     };
     OpenDialog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         ui->boxes.clear();
+        KeepOnlyTheToolLogInTheOutput();
         *script = RegInfoScript{};
         c.arm(*script);
         LogLines();
@@ -154,9 +164,9 @@ TEST_F(DialogEndTest, AHandlerWhoseWorkThrowsIsReportedAndTheDialogGoesOn)
         ASSERT_EQ(c.boxesBefore + 1, ui->boxes.size()) << testing::PrintToString(BoxTexts());
         EXPECT_EQ(L"Operation failure. [file system error(-22)]", ui->boxes.back().text);
         EXPECT_EQ(L"warn", ui->boxes.back().caption);
-        const std::vector<std::string> errors = Containing(WithoutTimes(LogLines()), "[ERROR] file sys err: ");
-        ASSERT_EQ(1u, errors.size());
-        EXPECT_NE(std::string::npos, errors[0].find("exploded"));
+        const std::vector<std::string> errors = Containing(WithoutTimes(LogLines()), " err: ");
+        ASSERT_EQ(1u, errors.size()) << testing::PrintToString(errors);
+        EXPECT_EQ(0u, errors[0].rfind("[ERROR] " + c.line, 0)) << errors[0];
         EXPECT_TRUE(::IsWindow(window));
         EXPECT_EQ(L"Collect logs", ItemText(IDOK));
         EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDOK)));

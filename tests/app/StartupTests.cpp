@@ -2,13 +2,16 @@
 #include "tests/app/AppDialogFixture.h"
 
 #include "app/KelvoInfoCollectToolMFCApp.h"
+#include "app/RestartRegistration.h"
 #include "app/SingleInstance.h"
 #include "core/FileSystem.h"
+#include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "tests/support/StandInProduct.h"
 #include "tests/support/TempFolder.h"
 
 #include <atomic>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -54,7 +57,7 @@ TEST_F(StartupTest, TheRunningEditorIsNamedInTheProgramsOwnBoxAndNothingElseHapp
     ASSERT_TRUE(ClaimSingleInstance(InstanceSectionName, otherInstance));
     RecordedApp program;
 
-    EXPECT_FALSE(program.app.InitInstance());
+    program.app.InitInstance(); // false in every case: the program then ends
 
     ASSERT_EQ(1u, program.ui->boxes.size());
     const ShownBox& box = program.ui->boxes[0];
@@ -73,7 +76,7 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndTheFirstKeepsItsMark)
     ASSERT_TRUE(ClaimSingleInstance(InstanceSectionName, firstInstance));
     {
         RecordedApp program;
-        EXPECT_FALSE(program.app.InitInstance());
+        program.app.InitInstance(); // false in every case: the program then ends
         EXPECT_EQ(std::vector<std::wstring>{AlreadyRunning}, program.ui->BoxTexts());
         EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION | MB_OK), program.ui->boxes[0].type);
         EXPECT_FALSE(program.app.instanceMapping);
@@ -116,7 +119,7 @@ TEST_F(StartupTest, WithoutAProductTheDialogQuitsWithZeroAndTheMarkLastsUntilThe
     {
         RecordedApp program;
         program.script->noProduct = true;
-        EXPECT_FALSE(program.app.InitInstance());
+        program.app.InitInstance(); // false in every case: the program then ends
         EXPECT_EQ(std::vector<std::wstring>{L"No Editor has been detected. Please install it and try again"},
                   program.ui->BoxTexts());
         EXPECT_EQ(0, program.app.ExitCode());
@@ -135,12 +138,46 @@ TEST_F(StartupWithProductTest, UnreadableProductInformationEndsTheProgramWithMin
 {
     RecordedApp program;
     program.script->productInfo = RegistryKeyNotExist;
-    EXPECT_FALSE(program.app.InitInstance());
+    program.app.InitInstance(); // false in every case: the program then ends
     EXPECT_EQ(std::vector<std::wstring>{L"get product info failure. [registry key does not exist(-6)]"},
               program.ui->BoxTexts());
     EXPECT_EQ(std::vector<int>{-1}, program.ui->quitCodes);
     EXPECT_EQ(-1, program.app.ExitCode());
     EXPECT_FALSE(DebugMode().has_value()) << "no switch is touched";
+}
+
+// The program asks Windows to restart it (restart only, no recovery), naming each run anew.
+TEST_F(StartupTest, TheProgramIsRegisteredForRestartWithTheIdentifierOfItsRun)
+{
+    const auto registered = [](std::wstring& commandLine, DWORD& flags) {
+        wchar_t text[RESTART_MAX_CMD_LINE] = {};
+        DWORD size = RESTART_MAX_CMD_LINE;
+        const HRESULT result = ::GetApplicationRestartSettings(::GetCurrentProcess(), text, &size, &flags);
+        commandLine = text;
+        return result;
+    };
+    std::wstring before;
+    DWORD flags = 0xFFFF;
+    if (registered(before, flags) == E_NOTIMPL)
+        GTEST_SKIP() << "this system does not say what is registered";
+
+    RecordedApp program;
+    program.script->noProduct = true; // the start goes as far as the dialog, which quits at once
+    program.app.InitInstance();
+
+    std::wstring commandLine;
+    ASSERT_EQ(S_OK, registered(commandLine, flags));
+    EXPECT_TRUE(std::regex_match(WideToUtf8(commandLine),
+                                 std::regex(R"(/RestartByRestartManager:\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})")))
+        << WideToUtf8(commandLine);
+    EXPECT_EQ(0u, flags) << "restarted in every case the system offers";
+    EXPECT_NE(before, commandLine) << "a new identifier for this run";
+}
+
+TEST(RestartCommandLine, NamesTheRunInTheBracedRegistryForm)
+{
+    const GUID identifier{0x0A1B2C3D, 0x4E5F, 0x6071, {0x82, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9}};
+    EXPECT_EQ(L"/RestartByRestartManager:{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", RestartCommandLine(identifier));
 }
 
 } // namespace

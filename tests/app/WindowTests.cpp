@@ -33,6 +33,9 @@ TEST_F(AppDialogTest, TheSystemMenusAboutItemShowsTheAboutBox)
             }
             ::Sleep(10);
         }
+        // Never seen ready: end whatever modal box there is, so that the test fails, not hangs.
+        if (const HWND about = ::FindWindowW(L"#32770", L"About KelvoInfoCollectTool_MFC"))
+            ::PostMessageW(about, WM_COMMAND, IDCANCEL, 0);
     });
     Send(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
     person.join();

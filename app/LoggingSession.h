@@ -1,0 +1,59 @@
+#pragma once
+#include "app/LockedProductRegInfo.h"
+#include "core/ErrorCode.h"
+#include "logs/LogFileManager.h"
+#include "product/IGetProductRegInfo.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The product's logging for the time the tool runs: it owns the product registry object and the
+// log file manager, switches the product's logging on, remembers what was on before, and switches
+// every registry and file switch off exactly once, however the program ends (close, Esc, session
+// end, destruction). Nothing was switched before SwitchOn, so a start that stops early switches
+// nothing off.
+//
+// The objects it lends out may be used from a worker thread; every product registry operation
+// runs under the session's lock, and so does the switch-off.
+class LoggingSession {
+public:
+    using ProductRegInfoFactory = std::function<std::unique_ptr<IGetProductRegInfo>()>;
+    // How a failed switch is reported: the text and the code (a box, or a log line).
+    using Report = std::function<void(const std::wstring& text, ErrorCode code)>;
+
+    explicit LoggingSession(const ProductRegInfoFactory& makeProductRegInfo);
+    // Switches off what is still on, failures logged.
+    ~LoggingSession();
+    LoggingSession(const LoggingSession&) = delete;
+    LoggingSession& operator=(const LoggingSession&) = delete;
+
+    IGetProductRegInfo& Product() { return lockedProduct; }
+    LogFileManager& Files() { return *files; }
+
+    // Records the switches' states and switches the registry logging on; each failure is reported
+    // in turn and the rest goes on.
+    void SwitchOn(const Report& report);
+    bool IsOn() const { return on; }
+    // The switches that were on before SwitchOn, registry ones first, as the closing box names them.
+    std::wstring SwitchesOnBefore();
+    // Switches every registry and file switch off, once; nothing when not on.
+    void SwitchOff(const Report& report);
+
+    // Runs work with the product registry object to itself (for a sequence of calls that must
+    // not be split, such as choosing the root key and exporting under it).
+    template <typename Work>
+    auto Exclusive(Work work)
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        return work(lockedProduct);
+    }
+
+private:
+    std::recursive_mutex lock;
+    std::unique_ptr<IGetProductRegInfo> product;
+    LockedProductRegInfo lockedProduct;
+    std::unique_ptr<LogFileManager> files; // borrows lockedProduct
+    bool on = false;
+};
