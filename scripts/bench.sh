@@ -10,6 +10,8 @@
 # PRESETS chooses the builds (default: "test test64", or "test64" alone where 32-bit cannot run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/build.sh
+jobs=${JOBS:-2} # two build jobs unless JOBS says otherwise
 area=${1:-}
 case "$area" in
   masking|logs|startup) shift ;;
@@ -20,8 +22,7 @@ if [ -z "${PRESETS:-}" ]; then
 fi
 if [ "$area" = startup ] && [[ " $PRESETS " == *" test "* ]]; then
   # The 32-bit build starts the release exe, as a user does.
-  cmake --preset release >/dev/null
-  cmake --build --preset release -j "${JOBS:-2}"
+  build_preset release
 fi
 status=0
 for preset in $PRESETS; do
@@ -31,7 +32,7 @@ for preset in $PRESETS; do
     *)    echo "==== 64-bit build ($build)" ;;
   esac
   [ -f "$build/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
-  cmake --build "$build" --target "${area}_benchmark" -j "${JOBS:-2}"
+  cmake --build "$build" --target "${area}_benchmark" -j "$jobs"
   "$build/wine-run.sh" "$build/benchmarks/$area/${area}_benchmark.exe" "$@" || status=1
 done
 exit $status

@@ -7,18 +7,12 @@
 #     saves screenshots under build/demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-$(nproc)}
-bash scripts/setup.sh
-preset=$(bash scripts/test-preset.sh)
+source scripts/lib/build.sh
 
-echo "== release: 32-bit Windows exe"
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-bash scripts/check-exe.sh build/release/app/KelvoInfoCollectTool.exe
+set_up_and_build_release
 
 echo "== the demo program ($preset build)"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs" --target e2e_demo
+build_preset "$preset" --target e2e_demo
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "== the tool on your display ($DISPLAY)"

@@ -6,29 +6,20 @@
 # the 64-bit test build stand in (scripts/test-preset.sh says so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${JOBS:-$(nproc)}
+source scripts/lib/build.sh
 
-bash scripts/setup.sh
-preset=$(bash scripts/test-preset.sh)
-
-echo "== release: 32-bit Windows exe"
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-bash scripts/check-exe.sh build/release/app/KelvoInfoCollectTool.exe
+set_up_and_build_release
 
 echo "== native: masking engine under sanitizers"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
+build_preset native
 
 echo "== $preset: Windows test build"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs"
+build_preset "$preset"
 if [ "$preset" != test ]; then
   # The 32-bit tests cannot run here; they are still built, so they compile for the machines
   # that run them.
   echo "== test: the 32-bit test build, built only"
-  cmake --preset test >/dev/null
-  cmake --build --preset test -j "$jobs"
+  build_preset test
 fi
 
 status=0
