@@ -113,6 +113,33 @@ void RemoveQuietly(const std::wstring& path)
     }
 }
 
+// What a determinate progress bar would cost first: a walk of every row's place that lists its
+// files (and, for a whole folder, its subfolders, links not followed) without copying anything.
+std::size_t CountFilesOfTheRows(LogFileManager& manager)
+{
+    std::size_t files = 0;
+    const auto walk = [&files](const std::wstring& folder, bool tree, const auto& self) -> void {
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+            const FileSystem::Type type = FileSystem::StatusOf(entry);
+            if (type == FileSystem::Type::Regular)
+                ++files;
+            else if (tree && type == FileSystem::Type::Directory && !entry.isLink())
+                self(entry.path, tree, self);
+        }
+    };
+    for (const LogSource& row : manager.BuildLogSources()) {
+        if (row.kind == SingleFile) {
+            files += FileSystem::Exists(row.path) ? 1 : 0;
+            continue;
+        }
+        const std::wstring folder = row.kind == FilesByNamePart ? row.path.substr(0, row.path.find_last_of(L'\\'))
+                                                                : row.path;
+        if (FileSystem::IsDirectory(folder))
+            walk(folder, row.kind == WholeFolder || row.kind == MacroFolder, walk);
+    }
+    return files;
+}
+
 int Run(unsigned rounds)
 {
     // The tool log lives in the output folder, as in the dialog; set before anything logs, since
@@ -220,6 +247,7 @@ int Run(unsigned rounds)
     double bestCollect = 1e300;
     double bestXcopy = 1e300;
     double xcopyStarts = 1e300;
+    double bestCount = 1e300;
     const std::wstring emptySource = ShellFolderPath(CSIDL_PERSONAL) + L"\\empty log place";
     FileSystem::MakeDirectories(emptySource);
     const std::vector<CopyJob> emptyJobs(jobs.size(), CopyJob{emptySource, true});
@@ -234,13 +262,19 @@ int Run(unsigned rounds)
         if (result != Success)
             throw std::runtime_error("CollectLogs failed: " + std::to_string(result));
 
+        start = Clock::now();
+        const std::size_t counted = CountFilesOfTheRows(manager);
+        const double count = SecondsSince(start);
+        bestCount = std::min(bestCount, count);
+
         RemoveQuietly(xcopyOutput);
         FileSystem::MakeDirectories(xcopyOutput);
         const double xcopy = TimeXcopy(jobs, xcopyOutput);
         // What starting xcopy costs: the same number of runs over empty folders.
         const double starts = TimeXcopy(emptyJobs, xcopyOutput + L"\\empty");
-        std::printf("round %u: CollectLogs %.3f s, xcopy %.3f s (of which starting it %.3f s)\n", round, collect,
-                    xcopy, starts);
+        std::printf("round %u: CollectLogs %.3f s, counting its %zu files first %.3f s, xcopy %.3f s (of which "
+                    "starting it %.3f s)\n",
+                    round, collect, counted, count, xcopy, starts);
         bestCollect = std::min(bestCollect, collect);
         bestXcopy = std::min(bestXcopy, xcopy);
         xcopyStarts = std::min(xcopyStarts, starts);
@@ -252,6 +286,8 @@ int Run(unsigned rounds)
                 jobs.size(), xcopyStarts);
     std::printf("ratio CollectLogs / xcopy: %.2f (goal <= 1.10)\n", bestCollect / bestXcopy);
     std::printf("ratio without xcopy's start-up: %.2f\n", bestCollect / std::max(1e-9, bestXcopy - xcopyStarts));
+    std::printf("counting the files first (for a determinate progress bar) would add %.3f s, %.1f%% of CollectLogs\n",
+                bestCount, 100.0 * bestCount / bestCollect);
 
     wipe();
     return 0;
