@@ -62,7 +62,8 @@ void CKelvoInfoCollectToolMFCDlg::CollectExportReportAndClear(const std::wstring
     {
         BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
         LogLine(LogLevel::Info) << "begin extract log";
-        const ErrorCode code = files.CollectLogs();
+        const ErrorCode code =
+            files.CollectLogs([this](std::size_t done, std::size_t total) { ReportProgress(done, total); });
         LogLine(LogLevel::Info) << "end extract log";
         if (code != Success) {
             ShowResultMessage(L"Extract log failure.", code);

@@ -122,6 +122,9 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
     case RunTaskMessage:
         RunSentTask(lParam);
         return TRUE;
+    case ProgressMessage:
+        OnProgress(wParam, lParam);
+        return TRUE;
     }
     return FALSE;
 }

@@ -2,9 +2,11 @@
 #include "app/DialogWindow.h"
 #include "app/IDialogUi.h"
 #include "app/LoggingSession.h"
+#include "app/TaskbarProgress.h"
 #include "core/ErrorCode.h"
 #include "core/UniqueHandle.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +84,10 @@ private:
     // Sent by OnWindowThread from a worker; lParam points to the task.
     static constexpr UINT RunTaskMessage = WM_APP + 1;
     void RunSentTask(LPARAM task);
+    // From the worker: files done (wParam) of the total (lParam), shown on the taskbar button.
+    void ReportProgress(std::size_t done, std::size_t total);
+    static constexpr UINT ProgressMessage = WM_APP + 2;
+    void OnProgress(WPARAM done, LPARAM total);
 
     std::unique_ptr<IDialogUi> ui;
     ProductRegInfoFactory makeProductRegInfo;
@@ -93,6 +99,8 @@ private:
     bool busy = false;
     // ... and the end the user asked for meanwhile: WM_CLOSE, IDCANCEL (Esc), or 0 for none.
     UINT endAskedWhileBusy = 0;
+    // The running unit's taskbar progress (owned by RunLongStep), null between units.
+    TaskbarProgress* unitProgress = nullptr;
     std::wstring defaultOutputFolder;
     std::wstring savePath;
     std::wstring productInfoText;

@@ -1,9 +1,7 @@
 #include "app/KelvoInfoCollectToolMFCDlg.h"
 
 #include "app/resource.h"
-#include "core/UniqueCom.h"
-
-#include <shobjidl.h>
+#include "app/TaskbarProgress.h"
 
 #include <array>
 #include <exception>
@@ -48,31 +46,16 @@ private:
     std::array<bool, 6> wasEnabled_{};
 };
 
-// The taskbar button shows that work goes on. Where there is no taskbar (a headless session) or
-// no COM on this thread (the program initialises it once at its start), nothing is shown.
-class TaskbarProgress {
+// The unit's taskbar progress, known to the window while the unit runs (ProgressMessage).
+class ShownProgress {
 public:
-    explicit TaskbarProgress(HWND window) : window_(window)
-    {
-        if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                      taskbar_.putVoid())) ||
-            FAILED(taskbar_->HrInit())) {
-            taskbar_.reset();
-            return;
-        }
-        taskbar_->SetProgressState(window_, TBPF_INDETERMINATE);
-    }
-    ~TaskbarProgress()
-    {
-        if (taskbar_)
-            taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
-    }
-    TaskbarProgress(const TaskbarProgress&) = delete;
-    TaskbarProgress& operator=(const TaskbarProgress&) = delete;
+    ShownProgress(TaskbarProgress*& shown, TaskbarProgress& progress) : shown_(shown) { shown_ = &progress; }
+    ~ShownProgress() { shown_ = nullptr; }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
 
 private:
-    HWND window_;
-    UniqueComPtr<ITaskbarList3> taskbar_;
+    TaskbarProgress*& shown_;
 };
 
 class BusyFlag {
@@ -132,7 +115,8 @@ ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode
     WPARAM quitExitCode = 0;
     {
         const ControlsDisabled disabled(hwnd_);
-        const TaskbarProgress progress(hwnd_);
+        TaskbarProgress progress(hwnd_);
+        const ShownProgress shown(unitProgress, progress);
         const BusyFlag busyFlag(busy);
 
         const UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -209,4 +193,15 @@ void CKelvoInfoCollectToolMFCDlg::RunSentTask(LPARAM task)
     } catch (...) {
         sent->failure = std::current_exception();
     }
+}
+
+void CKelvoInfoCollectToolMFCDlg::ReportProgress(std::size_t done, std::size_t total)
+{
+    ::PostMessageW(hwnd_, ProgressMessage, static_cast<WPARAM>(done), static_cast<LPARAM>(total));
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnProgress(WPARAM done, LPARAM total)
+{
+    if (unitProgress)
+        unitProgress->Show(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -64,9 +65,31 @@ bool IsHeldByAnotherProcess(const FileSystem::Error& error)
     return error.systemCode() == ERROR_SHARING_VIOLATION || error.systemCode() == ERROR_LOCK_VIOLATION;
 }
 
+// The files of a collection whose progress is shown: counted by a first pass over the rows,
+// then each file whose copy has ended reported as done of that total.
+struct FileTally {
+    bool counting = false;
+    std::size_t total = 0;
+    std::size_t done = 0;
+    ProgressReport report; // empty: nothing is counted or reported
+
+    void Add() { ++total; }
+    void Done()
+    {
+        ++done;
+        if (report)
+            report(std::min(done, total), total);
+    }
+};
+
+// Copies one row's files; or, when counting, only counts the files that the copy would copy and
+// changes nothing (the first pass of a collection whose progress is shown).
 class FolderCopy {
 public:
-    FolderCopy(const LogFileManager& manager, CopyWalk& walk) : manager_(manager), walk_(walk) {}
+    FolderCopy(const LogFileManager& manager, CopyWalk& walk, FileTally& tally)
+        : manager_(manager), walk_(walk), tally_(tally)
+    {
+    }
 
     // source exists; sourceId is its identity.
     bool Copy(const std::wstring& source, const FileSystem::FileId& sourceId, const std::wstring& destination,
@@ -78,19 +101,21 @@ private:
 
     const LogFileManager& manager_;
     CopyWalk& walk_;
+    FileTally& tally_;
 };
 
 bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sourceId, const std::wstring& destination,
                       LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested)
 {
-    if (!FileSystem::Exists(destination) && !FileSystem::MakeDirectories(destination))
+    if (!tally_.counting && !FileSystem::Exists(destination) && !FileSystem::MakeDirectories(destination))
         return false;
 
     std::vector<FileSystem::Entry> entries;
     try {
         entries = FileSystem::ListFolder(source);
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+        if (!tally_.counting)
+            LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
         return false;
     }
 
@@ -99,12 +124,17 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
     std::optional<bool> fileFolderIsSource; // decided when the first file needs the folder
     std::vector<const FileSystem::Entry*> subfolders;
     for (const FileSystem::Entry& entry : entries) {
+        bool copying = false;
         try {
             const FileSystem::Type type = StatusOfEntry(entry);
             if (type == FileSystem::Type::Directory)
                 subfolders.push_back(&entry);
             if (type != FileSystem::Type::Regular || !PassesKindFilter(kind, entry.path, namePart))
                 continue;
+            if (tally_.counting) {
+                tally_.Add();
+                continue;
+            }
             if (!fileFolderIsSource) {
                 if (!FileSystem::Exists(fileFolder) && !FileSystem::MakeDirectories(fileFolder))
                     return false;
@@ -116,10 +146,14 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
                 continue;
             const std::wstring target = fileFolder + L"\\" + LastPathComponent(entry.path);
             LogLine(LogLevel::Info) << "copy file:" << Hidden(entry.path) << " to " << Hidden(target);
+            copying = true;
             FileSystem::CopyFileReplacing(entry.path, target);
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
+            if (!tally_.counting)
+                LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
         }
+        if (copying)
+            tally_.Done();
     }
     if (!EntersSubfolders(kind))
         return true;
@@ -129,19 +163,99 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
         try {
             const FileSystem::FileId id = FileSystem::IdentityOf(entry->path);
             if (walk_.ancestors.count(id) != 0) {
-                LogLine(LogLevel::Warning) << "skip folder link back up: " << Hidden(entry->path);
+                if (!tally_.counting)
+                    LogLine(LogLevel::Warning) << "skip folder link back up: " << Hidden(entry->path);
                 continue;
             }
             if (walk_.output && *walk_.output == id) {
-                LogLine(LogLevel::Warning) << "skip output folder: " << Hidden(entry->path);
+                if (!tally_.counting)
+                    LogLine(LogLevel::Warning) << "skip output folder: " << Hidden(entry->path);
                 continue;
             }
             Copy(entry->path, id, destination + L"\\" + LastPathComponent(entry->path), kind, category, L"", true);
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Error) << "folder process err: " << Hidden(error);
+            if (!tally_.counting)
+                LogLine(LogLevel::Error) << "folder process err: " << Hidden(error);
         }
     }
     return true;
+}
+
+bool CopyFolderTallied(const LogFileManager& manager, const std::wstring& source, const std::wstring& destination,
+                       LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested,
+                       FileTally& tally)
+{
+    if (!FileSystem::Exists(source))
+        return false;
+    CopyWalk walk;
+    if (FileSystem::Exists(manager.savePath))
+        walk.output = FileSystem::IdentityOf(manager.savePath);
+    return FolderCopy(manager, walk, tally)
+        .Copy(source, FileSystem::IdentityOf(source), destination, kind, category, namePart, nested);
+}
+
+// One row of the table, copied (or counted) by its kind. A failure that ends the collection comes
+// back as its code, or is thrown as a file-system error.
+ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, FileTally& tally)
+{
+    const std::wstring& savePath = manager.savePath;
+    const auto hidden = [&manager](const std::wstring& text) { return HideUserName(text, manager.userName); };
+    if (!tally.counting) {
+        LogLine line(LogLevel::Info);
+        line << "collecting log: " << hidden(row.path);
+        if (!row.category.empty())
+            line << " [" << row.category << "]";
+    }
+    // The output folder is never copied into itself.
+    if ((row.kind == WholeFolder || row.kind == LogFilesInFolder) && FileSystem::IsSameObject(row.path, savePath))
+        return Success;
+
+    switch (row.kind) {
+    case WholeFolder:
+        if (FileSystem::Exists(row.path) && !IsCollectedInPlace(savePath, row))
+            CopyFolderTallied(manager, row.path, WholeFolderDestination(savePath, row), row.kind, row.category, L"",
+                              false, tally);
+        break;
+    case SingleFile: {
+        if (!FileSystem::Exists(row.path) || IsCollectedInPlace(savePath, row))
+            break;
+        if (tally.counting) {
+            tally.Add();
+            break;
+        }
+        const std::wstring folder = SingleFileFolder(savePath, row);
+        if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectory(folder))
+            return CreateDirectoryFailure;
+        const std::wstring destination = SingleFileDestination(savePath, row);
+        // A copy either happens or throws: a held file is logged and passed over, any other
+        // failure ends the run with -14 through the caller's catch.
+        try {
+            FileSystem::CopyFileReplacing(row.path, destination);
+        } catch (const FileSystem::Error& error) {
+            if (!IsHeldByAnotherProcess(error))
+                throw;
+            tally.Done();
+            LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), manager.userName);
+            break;
+        }
+        tally.Done();
+        LogLine(LogLevel::Warning) << "copy " << hidden(row.path) << " to " << hidden(destination);
+        break;
+    }
+    case CrashReportFolder:
+        CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally);
+        break;
+    case FilesByNamePart: {
+        const NamePartPath split = SplitNamePart(row.path);
+        CopyFolderTallied(manager, split.folder, savePath, row.kind, row.category, split.namePart, false, tally);
+        break;
+    }
+    default:
+        if (FileSystem::Exists(row.path))
+            CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally);
+        break;
+    }
+    return Success;
 }
 
 } // namespace
@@ -149,72 +263,34 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
 bool LogFileManager::CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
                                 const std::wstring& category, const std::wstring& namePart, bool nested)
 {
-    if (!FileSystem::Exists(source))
-        return false;
-    CopyWalk walk;
-    if (FileSystem::Exists(savePath))
-        walk.output = FileSystem::IdentityOf(savePath);
-    return FolderCopy(*this, walk).Copy(source, FileSystem::IdentityOf(source), destination, kind, category,
-                                        namePart, nested);
+    FileTally untallied;
+    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied);
 }
 
-ErrorCode LogFileManager::CollectLogs()
+ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress)
 {
     try {
         if (!FileSystem::Exists(savePath) && !FileSystem::MakeDirectory(savePath))
             return CreateDirectoryFailure;
 
-        for (const LogSource& row : BuildLogSources()) {
-            {
-                LogLine line(LogLevel::Info);
-                line << "collecting log: " << HideUserName(row.path, userName);
-                if (!row.category.empty())
-                    line << " [" << row.category << "]";
-            }
-            // The output folder is never copied into itself.
-            if ((row.kind == WholeFolder || row.kind == LogFilesInFolder) && FileSystem::IsSameObject(row.path, savePath))
-                continue;
-
-            switch (row.kind) {
-            case WholeFolder:
-                if (FileSystem::Exists(row.path) && !IsCollectedInPlace(savePath, row))
-                    CopyFolder(row.path, WholeFolderDestination(savePath, row), row.kind, row.category, L"", false);
-                break;
-            case SingleFile: {
-                if (!FileSystem::Exists(row.path) || IsCollectedInPlace(savePath, row))
-                    break;
-                const std::wstring folder = SingleFileFolder(savePath, row);
-                if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectory(folder))
-                    return CreateDirectoryFailure;
-                const std::wstring destination = SingleFileDestination(savePath, row);
-                // A copy either happens or throws: a held file is logged and passed over, any other
-                // failure ends the run with -14 through the catch at the end.
-                try {
-                    FileSystem::CopyFileReplacing(row.path, destination);
-                } catch (const FileSystem::Error& error) {
-                    if (!IsHeldByAnotherProcess(error))
-                        throw;
-                    LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), userName);
-                    break;
-                }
-                LogLine(LogLevel::Warning) << "copy " << HideUserName(row.path, userName) << " to "
-                                           << HideUserName(destination, userName);
-                break;
-            }
-            case CrashReportFolder:
-                CopyFolder(row.path, savePath, row.kind, row.category, L"", false);
-                break;
-            case FilesByNamePart: {
-                const NamePartPath split = SplitNamePart(row.path);
-                CopyFolder(split.folder, savePath, row.kind, row.category, split.namePart, false);
-                break;
-            }
-            default:
-                if (FileSystem::Exists(row.path))
-                    CopyFolder(row.path, savePath, row.kind, row.category, L"", false);
-                break;
-            }
+        const std::vector<LogSource> rows = BuildLogSources();
+        FileTally tally;
+        if (progress) {
+            // Counting first costs about a hundredth of the copy (the logs benchmark prints it).
+            tally.counting = true;
+            for (const LogSource& row : rows)
+                CollectRow(*this, row, tally);
+            tally.counting = false;
+            tally.report = progress;
+            progress(0, tally.total);
         }
+        for (const LogSource& row : rows) {
+            const ErrorCode code = CollectRow(*this, row, tally);
+            if (code != Success)
+                return code;
+        }
+        if (progress)
+            progress(tally.total, tally.total); // files that came or went meanwhile do not leave it short
     } catch (const FileSystem::Error& error) {
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), userName);
         return CopyFileFailure;

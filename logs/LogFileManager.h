@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ErrorCode.h"
+#include "core/Progress.h"
 #include "logs/LogSource.h"
 #include "product/IGetProductRegInfo.h"
 
@@ -38,7 +39,9 @@ public:
     std::vector<LogSource> BuildLogSources();
 
     // --- collection (logs/CollectLogs.cpp)
-    ErrorCode CollectLogs();
+    // With progress, the files are counted first and each copied one is reported as done of the
+    // total (on the calling thread).
+    ErrorCode CollectLogs(const ProgressReport& progress = ProgressReport());
     bool CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
                     const std::wstring& category, const std::wstring& namePart, bool nested);
 

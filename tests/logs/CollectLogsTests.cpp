@@ -25,6 +25,42 @@ TEST_F(CollectLogs, EveryRowLandsInItsPlaceOfTheOutputFolder)
     EXPECT_EQ(expected.folders, actual.folders);
 }
 
+// Asked for progress, the collection counts its files first and reports each one copied; the
+// result and the tool log are those of a collection without progress.
+TEST_F(CollectLogs, ProgressCountsEveryCollectedFileOnceAndEndsAtTheTotal)
+{
+    PlantSpread();
+    NewToolLogLines(); // the set-up's lines
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    ASSERT_EQ(Success, manager->CollectLogs([&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); }));
+    const std::vector<std::string> withProgress = NewToolLogLines();
+
+    const Tree expected = ExpectedOutput();
+    EXPECT_EQ(expected.files, ReadTree(output).files);
+    ASSERT_GE(reports.size(), 2u);
+    const std::size_t total = reports.front().second;
+    EXPECT_EQ(expected.files.size(), total) << "every collected file, each once";
+    EXPECT_EQ(0u, reports.front().first);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(total, reports[i].second);
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+        EXPECT_LE(reports[i].first, total);
+    }
+    EXPECT_EQ(std::make_pair(total, total), reports.back());
+    EXPECT_EQ(total + 2, reports.size()) << "a start, one report a file, an end";
+
+    // The counting pass writes nothing to the tool log.
+    FileSystem::RemoveTree(output);
+    ASSERT_EQ(Success, manager->CollectLogs());
+    const auto shape = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> texts;
+        for (const std::string& line : lines)
+            texts.push_back(line.substr(line.find("] [") + 2)); // the time stamp cut off
+        return texts;
+    };
+    EXPECT_EQ(shape(NewToolLogLines()), shape(withProgress));
+}
+
 TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
 {
     PlantSpread();
