@@ -1,4 +1,5 @@
 #include "core/FileSystem.h"
+#include "core/ReplacementFile.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h"

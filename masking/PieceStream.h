@@ -1,5 +1,6 @@
 #pragma once
 #include "core/FileSystem.h"
+#include "core/ReplacementFile.h"
 #include "core/UniqueHandle.h"
 #include "masking/SlimSync.h"
 

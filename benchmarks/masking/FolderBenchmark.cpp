@@ -2,6 +2,7 @@
 
 #include "benchmarks/masking/BenchmarkText.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "logs/LogFileManager.h"

@@ -15,6 +15,8 @@
 #include "benchmarks/masking/BenchmarkText.h"
 #include "benchmarks/masking/FolderBenchmark.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/ReplacementFile.h"
 #include "core/TextConversion.h"
 #include "logs/LogFileManager.h"
 #include "masking/MaskingRun.h"

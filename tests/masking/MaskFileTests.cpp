@@ -1,4 +1,5 @@
 // One file masked in place: encodings, sizes and what is kept byte for byte.
+#include "core/LinkSafeRemoval.h"
 #include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
 #include "masking/rules/TextMasker.h"

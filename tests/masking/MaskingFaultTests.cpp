@@ -1,6 +1,7 @@
 // A file that cannot be rewritten is never lost: the original stays byte for byte, nothing is
 // left beside it, and the run ends with the open (-9) or write (-12) code. Every fault here is a
 // real one: a read-only file, a file another process holds open, a folder that refuses new files.
+#include "core/LinkSafeRemoval.h"
 #include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
