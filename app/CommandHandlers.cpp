@@ -5,6 +5,7 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/PathHelpers.h"
+#include "masking/DataMasking.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
         return;
     }
     BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
-    const ErrorCode code = RunLongStep([this, &folder] { return logFileManager->MaskFolder(folder); });
+    const ErrorCode code = RunLongStep([this, &folder] { return DataMasking(logFileManager->userName).MaskFolder(folder); });
     if (code != Success)
         ShowResultMessage(L"Data masking failure", code);
     else

@@ -1,8 +1,9 @@
+#include "masking/DataMasking.h"
+
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
-#include "logs/LogFileManager.h"
 #include "masking/MaskedTextFile.h"
 #include "masking/MaskingRun.h"
 #include "masking/PieceStream.h"
@@ -159,8 +160,7 @@ void Abandon(MaskingRun& run)
 // than a piece. Only bytes that exist are counted: a file of 7 to 9 bytes is UTF-16 only when its
 // own bytes hold three zeros. A file to be replaced in place is opened with write access when it
 // can be, which spares the replacement its own check.
-ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run,
-                                       bool toReplace)
+ErrorCode DataMasking::ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace)
 {
     file = MaskedTextFile();
     file.path = path;
@@ -198,21 +198,21 @@ ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile&
         const ErrorCode earlier = run.FinishCommits();
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "open " << HideUserName(path, userName) << "error";
+        LogLine(LogLevel::Error) << "open " << HideUserName(path, userName_) << "error";
         return OpenFileFailure;
     }
     return Success;
 }
 
-ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target)
+ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& target)
 {
-    MaskingRun run(userName);
+    MaskingRun run(userName_);
     const ErrorCode result = MaskFile(source, target, run);
     const ErrorCode committed = run.FinishCommits();
     return committed != Success ? committed : result;
 }
 
-ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
+ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
 {
     MaskedTextFile file;
     const ErrorCode opened = ReadTextFile(source, file, run, source == target);
@@ -248,12 +248,12 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     case Outcome::Done:
         return Success;
     case Outcome::OddLength:
-        LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName) << "error";
+        LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName_) << "error";
         return FileFormatError;
     case Outcome::CannotOpenTarget:
         return run.ReportCommitFailure({target, true, file.isUtf16});
     case Outcome::CannotRead:
-        LogLine(LogLevel::Error) << "read " << HideUserName(source, userName) << "error";
+        LogLine(LogLevel::Error) << "read " << HideUserName(source, userName_) << "error";
         return ReadFileFailure;
     case Outcome::CannotWrite:
         break;

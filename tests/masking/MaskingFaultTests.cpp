@@ -74,14 +74,14 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
             ErrorCode result = Success;
             if (c.arranged == Arranged::ReadOnly) {
                 ASSERT_TRUE(SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_READONLY));
-                result = manager_.MaskFolder(folder_.path());
+                result = masking_.MaskFolder(folder_.path());
                 SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_NORMAL);
             } else {
                 const wchar_t* share = c.arranged == Arranged::HeldWithoutSharing ? L"none"
                                        : c.arranged == Arranged::HeldSharingReading ? L"read"
                                                                                     : L"readwrite";
                 const HeldFile holder(Path(L"a.log"), share);
-                result = manager_.MaskFolder(folder_.path());
+                result = masking_.MaskFolder(folder_.path());
             }
             EXPECT_EQ(result, c.code);
             ExpectUntouched(form.content, c.line != nullptr ? c.line : form.openLine);
@@ -114,7 +114,7 @@ TEST_F(MaskingFaults, FileThatFailsStopsTheRunBeforeEveryLaterFile)
         ASSERT_NE(held, order.end());
         {
             HeldFile holder(Path(*held), c.sharing);
-            EXPECT_EQ(manager_.MaskFolder(folder_.path()), c.code);
+            EXPECT_EQ(masking_.MaskFolder(folder_.path()), c.code);
         }
         const std::string masked = "token=*****fgh by ***\r\n";
         for (auto name = order.begin(); name != order.end(); ++name) {
@@ -170,7 +170,7 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
         Write(L"a.log", form.content);
         if (!SetImmutable(folder_.path(), true))
             GTEST_SKIP() << "chattr +i is not available here";
-        const ErrorCode result = manager_.MaskFolder(folder_.path());
+        const ErrorCode result = masking_.MaskFolder(folder_.path());
         ASSERT_TRUE(SetImmutable(folder_.path(), false));
         EXPECT_EQ(result, OpenFileFailure);
         ExpectUntouched(form.content, form.openLine);
@@ -212,7 +212,7 @@ TEST_F(MaskingFaults, FullDiskKeepsTheFile)
             ASSERT_TRUE(GetDiskFreeSpaceExW(Path(L"small").c_str(), &free, nullptr, nullptr));
             ASSERT_GT(free.QuadPart, bytes / 2);
             Write(L"small\\filler.bin", std::string(static_cast<std::size_t>(free.QuadPart - bytes / 2), 'x'));
-            EXPECT_EQ(manager_.MaskFolder(Path(L"small")), WriteFileFailure);
+            EXPECT_EQ(masking_.MaskFolder(Path(L"small")), WriteFileFailure);
             FileSystem::RemoveFile(Path(L"small\\filler.bin"));
             ExpectUntouched(content, "write ", L"small");
             FileSystem::RemoveFile(Path(L"small\\a.log"));

@@ -6,7 +6,6 @@
 
 MaskingFixture::MaskingFixture()
 {
-    manager_.userName = UserName;
     ToolLog::instance().configure(logFolder_.path());
     toolLog_.SkipToEnd();
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
-#include "logs/LogFileManager.h"
+#include "masking/DataMasking.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ToolLogReader.h"
 #include "tests/support/UnixLink.h"
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// A scratch folder, a LogFileManager whose user name is a made-up one, and the tool log lines
-// written since the fixture began.
+// A scratch folder, the masking of a made-up user name, and the tool log lines written since the
+// fixture began.
 class MaskingFixture : public ::testing::Test {
 protected:
     MaskingFixture();
@@ -28,7 +28,7 @@ protected:
     static constexpr const wchar_t* UserName = L"kelvoTester";
     TempFolder logFolder_; // the tool log, apart from the folders masked
     TempFolder folder_;
-    LogFileManager manager_{nullptr};
+    DataMasking masking_{UserName};
 
 private:
     ToolLogReader toolLog_;
