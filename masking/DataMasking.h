@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ErrorCode.h"
+#include "masking/HelperStepHook.h"
 
 #include <string>
 #include <utility>
@@ -9,10 +10,14 @@ struct MaskedTextFile;
 
 // Masking of one user's personal data: in texts, in single files and in every text file of a
 // folder tree, each file replaced in place only once its masked copy is complete. Built from the
-// user's name alone; the tool takes it from the log file manager.
+// user's name; the tool takes it from the log file manager. Tests may add a hook that the run's
+// helper threads call before each step (masking/HelperStepHook.h).
 class DataMasking {
 public:
-    explicit DataMasking(std::wstring userName) : userName_(std::move(userName)) {}
+    explicit DataMasking(std::wstring userName, HelperStepHook helperStepHook = {})
+        : userName_(std::move(userName)), helperStepHook_(std::move(helperStepHook))
+    {
+    }
 
     // masking/MaskPersonalData.cpp
     std::wstring MaskPersonalData(const std::wstring& text) const;
@@ -32,4 +37,5 @@ private:
     ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace);
 
     std::wstring userName_;
+    HelperStepHook helperStepHook_;
 };

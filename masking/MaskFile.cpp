@@ -1,5 +1,6 @@
 #include "masking/DataMasking.h"
 
+#include "core/ExceptionText.h"
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
 #include "core/ToolLog.h"
@@ -15,6 +16,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -31,16 +34,18 @@ constexpr std::size_t StreamedPieceBytes = 4 * PieceBytes;
 // caller's thread, which costs less than starting and feeding the helper.
 constexpr std::uint64_t StreamedFileBytes = 4 * 1024 * 1024;
 
-// How one masking of a file ended: the stage that failed, or none.
-enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite };
+// How one masking of a file ended: the stage that failed, or none. Unexpected: an exception other
+// than a file-system error, a stream helper's too.
+enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite, Unexpected };
 
 // Masks the content as CharT text (char: bytes, wchar_t: UTF-16 little-endian code units) piece
 // by piece, starting with the bytes already read, and writes the prefix and the masked text to a
 // replacement of target, which the run's helpers flush and put in target's place. On any failure
-// target is left as it was and the replacement is removed.
+// target is left as it was and the replacement is removed; an unexpected one is described in
+// exceptionText.
 template <typename CharT>
 Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run,
-                 std::optional<CommitQueue::Failure>& failedCommit)
+                 std::optional<CommitQueue::Failure>& failedCommit, std::string& exceptionText)
 {
     static_assert(sizeof(wchar_t) == 2, "UTF-16 text is masked as wchar_t code units");
     using View = std::basic_string_view<CharT>;
@@ -128,7 +133,7 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
                                PieceBytes);
         } else {
             // A big file: its reading and writing go on beside the masking.
-            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
+            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes, run.hook);
             outcome = maskRest([&] { return stream.Next(); },
                                [&](const void* data, std::size_t size) { stream.Write(data, size); },
                                StreamedPieceBytes);
@@ -139,6 +144,9 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
             return outcome;
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
+    } catch (...) {
+        exceptionText = CurrentExceptionText();
+        return Outcome::Unexpected;
     }
     job.source = std::move(source.file); // closed by the helper before the original is replaced
     failedCommit = run.commits.Add(std::move(job));
@@ -206,7 +214,7 @@ ErrorCode DataMasking::ReadTextFile(const std::wstring& path, MaskedTextFile& fi
 
 ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& target)
 {
-    MaskingRun run(userName_);
+    MaskingRun run(userName_, helperStepHook_);
     const ErrorCode result = MaskFile(source, target, run);
     const ErrorCode committed = run.FinishCommits();
     return committed != Success ? committed : result;
@@ -226,9 +234,10 @@ ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& 
     const bool oddLength = file.isUtf16 && (file.basics.size - file.prefix.size()) % 2 != 0;
     Outcome outcome = Outcome::OddLength;
     std::optional<CommitQueue::Failure> failedCommit; // this file's or an earlier one's
+    std::string exceptionText;
     if (!oddLength) {
-        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit)
-                               : MaskInto<char>(file, target, run, failedCommit);
+        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit, exceptionText)
+                               : MaskInto<char>(file, target, run, failedCommit, exceptionText);
         if (outcome != Outcome::Done) {
             if (file.isUtf16)
                 Abandon<wchar_t>(run);
@@ -251,12 +260,14 @@ ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& 
         LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName_) << "error";
         return FileFormatError;
     case Outcome::CannotOpenTarget:
-        return run.ReportCommitFailure({target, true, file.isUtf16});
+        return run.ReportCommitFailure({target, true, file.isUtf16, std::nullopt});
     case Outcome::CannotRead:
         LogLine(LogLevel::Error) << "read " << HideUserName(source, userName_) << "error";
         return ReadFileFailure;
+    case Outcome::Unexpected:
+        return run.ReportCommitFailure({target, false, file.isUtf16, std::move(exceptionText)});
     case Outcome::CannotWrite:
         break;
     }
-    return run.ReportCommitFailure({target, false, file.isUtf16});
+    return run.ReportCommitFailure({target, false, file.isUtf16, std::nullopt});
 }

@@ -17,7 +17,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder)
     // The tool log may lie in this folder and still be open (a change of folder leaves it open);
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
     ToolLog::instance().close();
-    MaskingRun run(userName_);
+    MaskingRun run(userName_, helperStepHook_);
     const ErrorCode walked = MaskFolder(folder, run);
     const ErrorCode committed = run.FinishCommits();
     return committed != Success ? committed : walked;

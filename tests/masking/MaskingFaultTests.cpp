@@ -2,7 +2,6 @@
 // left beside it, and the run ends with the open (-9) or write (-12) code. Every fault here is a
 // real one: a read-only file, a file another process holds open, a folder that refuses new files.
 #include "core/LinkSafeRemoval.h"
-#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
 #include "tests/masking/MaskingFixture.h"
@@ -13,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -40,9 +36,8 @@ protected:
         EXPECT_EQ(Read(file), content);
         EXPECT_EQ(Names(in), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
         const std::vector<std::string> lines = NewToolLogLines();
-        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(file), UserName, L"***"));
         EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
-        EXPECT_TRUE(LinesContaining(lines, "[ERROR] " + linePrefix + hiddenPath + "error\n", 1));
+        EXPECT_TRUE(LinesContaining(lines, "[ERROR] " + linePrefix + LoggedPath(file) + "error\n", 1));
     }
 };
 
@@ -105,36 +100,12 @@ TEST_F(MaskingFaults, FileThatFailsStopsTheRunBeforeEveryLaterFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.sharing));
-        for (int i = 0; i < 40; ++i)
-            Write(L"f" + std::to_wstring(i) + L".log", forms[0].content);
-        Write(L"sub\\g.log", forms[0].content);
-        const std::vector<std::wstring> order = Names();
-        const auto held = std::find_if(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
-                                       [](const std::wstring& name) { return name != L"sub"; });
-        ASSERT_NE(held, order.end());
+        const RunOfFiles run = WriteRunOfFiles();
         {
-            HeldFile holder(Path(*held), c.sharing);
+            HeldFile holder(Path(run.failing), c.sharing);
             EXPECT_EQ(masking_.MaskFolder(folder_.path()), c.code);
         }
-        const std::string masked = "token=*****fgh by ***\r\n";
-        for (auto name = order.begin(); name != order.end(); ++name) {
-            if (*name == L"sub")
-                continue;
-            EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
-            // Nothing the run had queued is still open: the file opens with no sharing at all.
-            const UniqueFile alone(CreateFileW(Path(*name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                               OPEN_EXISTING, 0, nullptr));
-            EXPECT_TRUE(alone) << WideToUtf8(*name) << " is still open";
-        }
-        EXPECT_EQ(Read(L"sub\\g.log"), forms[0].content);
-        EXPECT_EQ(Names(), order) << "no temporary file is left";
-        EXPECT_EQ(Names(L"sub"), std::vector<std::wstring>{L"g.log"});
-        const std::vector<std::string> lines = NewToolLogLines();
-        ASSERT_EQ(lines.size(), 1u);
-        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(*held), UserName, L"***"));
-        EXPECT_NE(lines[0].find("[ERROR] " + std::string(c.line) + hiddenPath + "error"), std::string::npos) << lines[0];
-        for (const std::wstring& name : order)
-            FileSystem::RemoveTree(Path(name));
+        ExpectStoppedAt(run, "[ERROR] " + std::string(c.line) + LoggedPath(run.failing) + "error\n");
     }
 }
 

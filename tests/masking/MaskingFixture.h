@@ -24,6 +24,23 @@ protected:
     // Names of what is left in a folder (temporary files included).
     std::vector<std::wstring> Names(const std::wstring& relative = L"") const;
     std::vector<std::string> NewToolLogLines() { return toolLog_.NewLines(); }
+    // A path in the folder as log lines show it: the user's name hidden.
+    std::string LoggedPath(const std::wstring& relative) const;
+
+    // A folder run to be stopped part way: 40 small text files in the folder and one in the
+    // subfolder "sub", each holding RunText.
+    static constexpr const char* RunText = "token=abcdefgh by kelvoTester\r\n";
+    static constexpr const char* MaskedRunText = "token=*****fgh by ***\r\n";
+    struct RunOfFiles {
+        std::vector<std::wstring> order; // the folder's names as the run meets them
+        std::wstring failing;            // a file in the second half, where the run is to stop
+        std::string failingContent;      // what it holds (a case may make it bigger)
+    };
+    RunOfFiles WriteRunOfFiles();
+    // After a run stopped at run.failing: the files met before it are masked, it and every later
+    // one (the subfolder's too) are byte for byte as they were, none is still open, no temporary
+    // file is left and the one line logged holds line. Then removes the files for the next case.
+    void ExpectStoppedAt(const RunOfFiles& run, const std::string& line);
 
     static constexpr const wchar_t* UserName = L"kelvoTester";
     TempFolder logFolder_; // the tool log, apart from the folders masked
