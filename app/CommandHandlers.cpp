@@ -5,6 +5,7 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/PathHelpers.h"
+#include "masking/DataMasking.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
     }
     RunLongStep([this, &folder] {
         BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
-        const ErrorCode code = session->Files().MaskFolder(folder);
+        const ErrorCode code = DataMasking(session->Files().userName).MaskFolder(folder);
         if (code != Success)
             ShowResultMessage(L"Data masking failure", code);
         else

@@ -137,10 +137,8 @@ void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& e
         std::rethrow_exception(error);
     } catch (const FileSystem::Error& fileError) {
         line = "file sys err: " + std::string(fileError.what());
-    } catch (const std::exception& other) {
-        line = "unexpected err: " + DescribeException(other);
     } catch (...) {
-        line = "unexpected err: an exception of an unknown type";
+        line = "unexpected err: " + CurrentExceptionText();
     }
     LogLine(LogLevel::Error) << HideUserName(line, session ? session->Files().userName : std::wstring());
     ShowResultMessage(L"Operation failure.", FileSystemError);

@@ -1,6 +1,7 @@
 #include "app/KelvoInfoCollectToolMFCDlg.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "product/ProductConstants.h"

@@ -3,16 +3,37 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <typeinfo>
 
-std::string DescribeException(const std::exception& error)
+namespace {
+
+// The type as it is written in the source ("std::system_error"), not as the compiler encodes it.
+std::string TypeName(const std::type_info* type)
 {
-    const char* mangled = typeid(error).name();
-    int status = -1;
-    // The demangled name is allocated with malloc.
-    const std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                               &std::free);
-    const std::string type = status == 0 && readable ? readable.get() : mangled;
-    return type + ": " + error.what();
+    if (type == nullptr)
+        return "unknown exception";
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(type->name());
+}
+
+} // namespace
+
+std::string CurrentExceptionText() noexcept
+{
+    try {
+        const std::string type = TypeName(abi::__cxa_current_exception_type());
+        try {
+            throw;
+        } catch (const std::exception& exception) {
+            return type + ": " + exception.what();
+        } catch (...) {
+            return type;
+        }
+    } catch (...) {
+        return std::string();
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
-#include <exception>
 #include <string>
 
-// What an exception was, for a log line: its type as the source names it and its text, e.g.
-// "std::runtime_error: export exploded".
-std::string DescribeException(const std::exception& error);
+// The exception being handled, for a log line: its type and its text, e.g.
+// "std::bad_alloc: std::bad_alloc"; the type alone for one that is not a std::exception. Empty
+// only when even that cannot be made (no memory left). Call it inside a catch block.
+std::string CurrentExceptionText() noexcept;

@@ -1,5 +1,6 @@
 #include "core/FileSystem.h"
 
+#include "core/FileSystemInternal.h"
 #include "core/PathText.h"
 #include "core/SystemErrorText.h"
 #include "core/TextConversion.h"
@@ -7,9 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace FileSystem {
 namespace {
@@ -59,14 +58,23 @@ bool IsNotFound(DWORD code)
     }
 }
 
-[[noreturn]] void Throw(const std::string& operation, DWORD code, const std::wstring& path1,
-                        const std::wstring& path2 = {})
+Type TypeFromAttributes(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Type::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return Type::Other;
+    return Type::Regular;
+}
+
+} // namespace
+
+void Throw(const std::string& operation, unsigned long code, const std::wstring& path1, const std::wstring& path2)
 {
     throw Error(operation, code, path1, path2);
 }
 
-// Attributes of the entry itself (links not followed); INVALID_FILE_ATTRIBUTES when not found.
-DWORD AttributesOf(const std::wstring& longPath, const char* operation)
+unsigned long AttributesOf(const std::wstring& longPath, const char* operation)
 {
     const DWORD attributes = GetFileAttributesW(longPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -84,106 +92,6 @@ UniqueFile OpenForAttributes(const std::wstring& longPath)
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
-
-Type TypeFromAttributes(DWORD attributes)
-{
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Type::Directory;
-    if (attributes & FILE_ATTRIBUTE_DEVICE)
-        return Type::Other;
-    return Type::Regular;
-}
-
-void ClearReadOnly(const std::wstring& longPath, DWORD attributes)
-{
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(longPath.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-}
-
-// Where what a path opens really is, links resolved; empty when that cannot be read.
-std::wstring FinalPathOf(const std::wstring& longPath)
-{
-    const UniqueFile file = OpenForAttributes(longPath);
-    if (!file)
-        return std::wstring();
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                       FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return std::wstring();
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);
-    }
-}
-
-// Wine shows a link to a file as a plain file, and deleting it there deletes the file it points
-// to. Such an entry resolves into another folder than the one it is listed in.
-bool IsUnmarkedFileLink(const std::wstring& longPath)
-{
-    const std::size_t separator = longPath.find_last_of(L'\\');
-    if (separator == std::wstring::npos || separator < LongPathRootLength(longPath))
-        return false;
-    const std::wstring file = FinalPathOf(longPath);
-    const std::wstring folder = FinalPathOf(longPath.substr(0, separator));
-    const std::size_t fileSeparator = file.find_last_of(L'\\');
-    if (file.empty() || folder.empty() || fileSeparator == std::wstring::npos)
-        return false;
-    return CompareStringOrdinal(file.c_str(), static_cast<int>(fileSeparator), folder.c_str(),
-                                static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL;
-}
-
-// Whether the system lets us act on a link itself: opened as a reparse point it must show as one.
-// Wine opens the target instead, and there removing the "link" removes an empty target folder.
-bool OpensAsLink(const std::wstring& longPath)
-{
-    const UniqueFile link(CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    return link && GetFileInformationByHandle(link.get(), &information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Removes a file, or a link as a link (a link to a folder is a directory entry of its own).
-void RemoveEntry(const std::wstring& longPath, DWORD attributes)
-{
-    const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (folderLink ? !OpensAsLink(longPath)
-                   : !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsUnmarkedFileLink(longPath))
-        Throw("cannot remove a link as a link", ERROR_NOT_SUPPORTED, longPath);
-    if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
-        return;
-    DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        ClearReadOnly(longPath, attributes);
-        if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
-            return;
-        error = GetLastError();
-    }
-    Throw("cannot remove", error, longPath);
-}
-
-std::uintmax_t RemoveTreeLong(const std::wstring& longPath, DWORD attributes)
-{
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        RemoveEntry(longPath, attributes);
-        return 1;
-    }
-    std::uintmax_t removed = 0;
-    for (const Entry& entry : ListFolder(longPath))
-        removed += RemoveTreeLong(entry.path, entry.attributes);
-    if (!RemoveDirectoryW(longPath.c_str())) {
-        const DWORD error = GetLastError();
-        Throw("cannot remove directory", error, longPath);
-    }
-    return removed + 1;
-}
-
-} // namespace
 
 Error::Error(const std::string& operation, unsigned long systemCode, const std::wstring& path1,
              const std::wstring& path2)
@@ -339,35 +247,6 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
     Throw("cannot copy file", error, from, to);
 }
 
-bool RemoveFile(const std::wstring& path)
-{
-    const std::wstring longPath = LongPath(path);
-    if (longPath.empty())
-        return false;
-    const DWORD attributes = AttributesOf(longPath, "cannot remove");
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        Throw("cannot remove", ERROR_ACCESS_DENIED, path);
-    try {
-        RemoveEntry(longPath, attributes);
-    } catch (const Error& error) {
-        Throw("cannot remove", error.systemCode(), path);
-    }
-    return true;
-}
-
-std::uintmax_t RemoveTree(const std::wstring& path)
-{
-    const std::wstring longPath = WithoutTrailingSeparators(LongPath(path), 0);
-    if (longPath.empty())
-        return 0;
-    const DWORD attributes = AttributesOf(longPath, "cannot remove all");
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return 0;
-    return RemoveTreeLong(longPath, attributes);
-}
-
 FileId IdentityOf(const std::wstring& path)
 {
     const std::wstring longPath = LongPath(path);
@@ -514,122 +393,6 @@ void MakeEmptyFile(const std::wstring& path)
     // Never replaced: a folder that lets us write its files but not create new ones still lets us
     // empty one.
     OpenEmptiedInPlace(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-}
-
-ReplacementFile::ReplacementFile(std::wstring target) : target_(std::move(target))
-{
-    const std::wstring longTarget = LongPath(target_);
-    // Refuse up front what the replace would refuse later: a read-only target, or one that
-    // another process holds open without sharing.
-    const DWORD attributes = AttributesOf(longTarget, "cannot open file for writing");
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            Throw("cannot open file for writing", ERROR_ACCESS_DENIED, target_);
-        const UniqueFile probe(CreateFileW(longTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe) {
-            const DWORD error = GetLastError();
-            Throw("cannot open file for writing", error, target_);
-        }
-        replaced_ = BasicsOf(probe, target_);
-        keepBasics_ = true;
-    }
-    create();
-}
-
-ReplacementFile::ReplacementFile(std::wstring target, const FileBasics& replaced)
-    : target_(std::move(target)), keepBasics_(true), replaced_(replaced)
-{
-    create();
-}
-
-void ReplacementFile::create()
-{
-    static std::atomic<unsigned> counter{0};
-    temporary_ = target_ + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
-    // DELETE access: the file is moved into the target's place through this handle.
-    file_.reset(CreateFileW(LongPath(temporary_).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file_) {
-        const DWORD error = GetLastError();
-        Throw("cannot create temporary file", error, temporary_);
-    }
-}
-
-ReplacementFile::~ReplacementFile()
-{
-    if (!committed_)
-        discard();
-}
-
-void ReplacementFile::discard() noexcept
-{
-    file_.reset();
-    if (!temporary_.empty())
-        DeleteFileW(LongPath(temporary_).c_str());
-}
-
-void ReplacementFile::write(const void* data, std::size_t size)
-{
-    WriteAll(file_, std::string_view(static_cast<const char*>(data), size), temporary_);
-}
-
-void ReplacementFile::commit()
-{
-    flush();
-    moveIntoPlace();
-}
-
-void ReplacementFile::flush()
-{
-    if (keepBasics_) {
-        // Set on the new file before it is flushed, so that they are as durable as its content.
-        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        FILE_BASIC_INFO basics{};
-        basics.CreationTime.QuadPart = static_cast<LONGLONG>(replaced_.creationTime);
-        // Zero would mean "leave as they are"; NORMAL clears what the new file got by default.
-        basics.FileAttributes = (replaced_.attributes & kept) != 0 ? (replaced_.attributes & kept) : FILE_ATTRIBUTE_NORMAL;
-        if (!SetFileInformationByHandle(file_.get(), FileBasicInfo, &basics, sizeof basics)) {
-            const DWORD error = GetLastError();
-            Throw("cannot write file", error, temporary_);
-        }
-    }
-    flushWritten();
-}
-
-void ReplacementFile::flushWritten()
-{
-    if (!FlushFileBuffers(file_.get())) {
-        const DWORD error = GetLastError();
-        Throw("cannot write file", error, temporary_);
-    }
-}
-
-void ReplacementFile::moveIntoPlace()
-{
-    // Renamed through its own handle: no second open by name. Same folder, so nothing is copied.
-    const std::wstring longTarget = LongPath(target_);
-    const std::size_t nameBytes = longTarget.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, longTarget.c_str(), nameBytes + sizeof(wchar_t));
-    if (!SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-        const DWORD error = GetLastError();
-        Throw("cannot replace file", error, temporary_, target_);
-    }
-    committed_ = true;
-    file_.reset();
-}
-
-void ReplaceWholeFile(const std::wstring& path, std::string_view data)
-{
-    ReplacementFile file(path);
-    file.write(data.data(), data.size());
-    file.commit();
 }
 
 } // namespace FileSystem

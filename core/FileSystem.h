@@ -10,13 +10,10 @@
 // The tool's own file-system layer over the Win32 W functions. Paths are used as the caller
 // spells them ('/' and '\' alike, relative or absolute); every call goes through the "\\?\"
 // absolute form so names longer than 260 characters work. Links and junctions (reparse points)
-// are never entered by a walk or a delete.
+// are never entered by a walk. Deleting lives in core/LinkSafeRemoval.h, replacing a file's
+// content safely in core/ReplacementFile.h.
 //
-// Under Wine 8 (our test platform) a Unix link to a folder shows as a reparse point but cannot be
-// removed at all (RemoveTree then throws "cannot remove" and leaves the target untouched), and a
-// Unix link to a file is indistinguishable from the file itself: tests use links to folders only.
-//
-// "Not there" is an answer, not an error: Exists() is false, RemoveFile() returns false.
+// "Not there" is an answer, not an error: Exists() is false.
 // Every other failure throws FileSystem::Error, whose what() is a readable UTF-8 text naming the
 // operation, the system's message and the paths, e.g.
 //   cannot copy file: The process cannot access the file ... [C:\a\x.log] [D:\out\x.log]
@@ -65,12 +62,6 @@ bool MakeDirectories(const std::wstring& path);
 // Copies one file, replacing an existing target. A copy that does not happen throws; there is no
 // "copied nothing" outcome.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
-// Deletes one file (a read-only one too); false when there was nothing to delete.
-bool RemoveFile(const std::wstring& path);
-// Deletes a folder with everything below it. A link inside (or the path itself, when it is a
-// link) is removed as a link; its target is never entered. Returns the number of entries removed,
-// 0 when nothing was there. Stops at the first entry that cannot be removed (throws).
-std::uintmax_t RemoveTree(const std::wstring& path);
 
 // Identity of what a path names, links followed: equal for two spellings of one object.
 struct FileId {
@@ -117,46 +108,5 @@ struct FileBasics {
     std::uint64_t size = 0;
 };
 FileBasics BasicsOf(const UniqueFile& file, const std::wstring& pathForErrors);
-
-// Writes a new content for a file safely: the data goes into a temporary file beside the target,
-// and only commit() puts it in the target's place. Until then, and when anything fails, the
-// target is untouched; a temporary file not committed is deleted. The new file keeps the replaced
-// file's hidden, system and archive attributes and its creation time (its security descriptor and
-// alternate streams are not carried over).
-class ReplacementFile {
-public:
-    // Checks the target first: a read-only one, or one another process holds open without sharing
-    // writes, is refused. Throws when refused or when the temporary file cannot be made.
-    explicit ReplacementFile(std::wstring target);
-    // For a target the caller holds open from OpenForReadingToReplace, which did those checks;
-    // replaced describes it. The caller closes it before commit().
-    ReplacementFile(std::wstring target, const FileBasics& replaced);
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    void write(const void* data, std::size_t size); // throws on a short or failed write
-    void commit();                                  // flush() then moveIntoPlace()
-    // The two steps of commit(). flush() puts the content and the kept attributes on disk; it may
-    // run on another thread than the other calls, but not at the same time as them.
-    void flush();
-    void moveIntoPlace(); // replaces the target with the flushed file
-    // Puts what has been written so far on disk, so that the final flush() has less left to do.
-    // May run on another thread while write() runs.
-    void flushWritten();
-
-private:
-    void create();
-    void discard() noexcept;
-    std::wstring target_;
-    std::wstring temporary_;
-    UniqueFile file_;
-    bool keepBasics_ = false; // false: there was no file to replace
-    FileBasics replaced_;
-    bool committed_ = false;
-};
-
-// Safe whole-file replace through ReplacementFile.
-void ReplaceWholeFile(const std::wstring& path, std::string_view data);
 
 } // namespace FileSystem

@@ -1,16 +1,18 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 
 // Sole owner of one Win32 handle. Not copyable; movable; closes on destruction.
-// Traits name the handle type, its invalid value and how to close it, because Win32 is not
-// uniform: OpenProcess and registry keys use NULL, CreateFileW and snapshots INVALID_HANDLE_VALUE.
-template <typename Traits>
+// Win32 is not uniform, so each owner names its handle type, the function that closes it and the
+// value that means "none": OpenProcess and registry keys use NULL, CreateFileW and snapshots
+// INVALID_HANDLE_VALUE (given as the integer -1, since a pointer made from an integer cannot be a
+// template argument). Close is a function pointer taken as it is declared, so a 32-bit build
+// keeps the system's __stdcall convention.
+template <typename Type, auto Close, std::intptr_t Invalid = 0>
 class UniqueHandle {
 public:
-    using Type = typename Traits::Type;
-
     UniqueHandle() noexcept = default;
     explicit UniqueHandle(Type value) noexcept : value_(value) {}
     ~UniqueHandle() { reset(); }
@@ -26,7 +28,7 @@ public:
     }
 
     Type get() const noexcept { return value_; }
-    explicit operator bool() const noexcept { return value_ != Traits::invalid(); }
+    explicit operator bool() const noexcept { return value_ != invalid(); }
 
     // For out-parameters: closes what is held and hands out the address of the empty slot.
     Type* put() noexcept
@@ -35,73 +37,32 @@ public:
         return &value_;
     }
 
-    Type release() noexcept { return std::exchange(value_, Traits::invalid()); }
+    Type release() noexcept { return std::exchange(value_, invalid()); }
 
-    void reset(Type value = Traits::invalid()) noexcept
+    void reset(Type value = invalid()) noexcept
     {
         const Type old = std::exchange(value_, value);
-        if (old != Traits::invalid())
-            Traits::close(old);
+        if (old != invalid())
+            Close(old);
     }
 
+    static Type invalid() noexcept { return reinterpret_cast<Type>(Invalid); }
+
 private:
-    Type value_ = Traits::invalid();
-};
-
-struct NullHandleTraits {
-    using Type = HANDLE;
-    static Type invalid() noexcept { return nullptr; }
-    static void close(Type value) noexcept { ::CloseHandle(value); }
-};
-
-struct InvalidValueHandleTraits {
-    using Type = HANDLE;
-    static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(Type value) noexcept { ::CloseHandle(value); }
-};
-
-struct FindHandleTraits {
-    using Type = HANDLE;
-    static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(Type value) noexcept { ::FindClose(value); }
-};
-
-struct RegistryKeyTraits {
-    using Type = HKEY;
-    static Type invalid() noexcept { return nullptr; }
-    static void close(Type value) noexcept { ::RegCloseKey(value); }
-};
-
-struct GdiObjectTraits {
-    using Type = HGDIOBJ;
-    static Type invalid() noexcept { return nullptr; }
-    static void close(Type value) noexcept { ::DeleteObject(value); }
-};
-
-struct MappedViewTraits {
-    using Type = void*;
-    static Type invalid() noexcept { return nullptr; }
-    static void close(Type value) noexcept { ::UnmapViewOfFile(value); }
-};
-
-// Memory the system allocated for us with LocalAlloc (FormatMessageW with ALLOCATE_BUFFER).
-template <typename T>
-struct LocalMemoryTraits {
-    using Type = T*;
-    static Type invalid() noexcept { return nullptr; }
-    static void close(Type value) noexcept { ::LocalFree(value); }
+    Type value_ = invalid();
 };
 
 // Process, thread, job, event and mapping handles: NULL means none.
-using UniqueKernelHandle = UniqueHandle<NullHandleTraits>;
+using UniqueKernelHandle = UniqueHandle<HANDLE, &::CloseHandle>;
 // CreateFileW results and Toolhelp snapshots: INVALID_HANDLE_VALUE means none.
-using UniqueFile = UniqueHandle<InvalidValueHandleTraits>;
-using UniqueSnapshot = UniqueHandle<InvalidValueHandleTraits>;
-using UniqueFind = UniqueHandle<FindHandleTraits>;
-using UniqueKey = UniqueHandle<RegistryKeyTraits>;
+using UniqueFile = UniqueHandle<HANDLE, &::CloseHandle, -1>;
+using UniqueSnapshot = UniqueHandle<HANDLE, &::CloseHandle, -1>;
+using UniqueFind = UniqueHandle<HANDLE, &::FindClose, -1>;
+using UniqueKey = UniqueHandle<HKEY, &::RegCloseKey>;
 // Brushes, pens, fonts and bitmaps the program created itself (not stock objects).
-using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+using UniqueGdiObject = UniqueHandle<HGDIOBJ, &::DeleteObject>;
 // A view from MapViewOfFile.
-using UniqueMappedView = UniqueHandle<MappedViewTraits>;
+using UniqueMappedView = UniqueHandle<void*, &::UnmapViewOfFile>;
+// Memory the system allocated for us with LocalAlloc (FormatMessageW with ALLOCATE_BUFFER).
 template <typename T>
-using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits<T>>;
+using UniqueLocalMemory = UniqueHandle<T*, &::LocalFree>;

@@ -1,6 +1,7 @@
 #include "logs/LogFileManager.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"

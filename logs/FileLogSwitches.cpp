@@ -1,6 +1,7 @@
 #include "logs/LogFileManager.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/ToolLog.h"
 
 // Two log switches of the product are markers in the file system rather than registry values:

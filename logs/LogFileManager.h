@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-class MaskingRun;
-struct MaskedTextFile;
-
 // The object through which all file work on the product's logs runs: the file log switches,
-// the log source table, collection, clean-up and masking. The dialog owns exactly one;
-// regInfo is borrowed and outlives it.
+// the log source table, collection and clean-up. The dialog owns exactly one; regInfo is borrowed
+// and outlives it.
 class LogFileManager {
 public:
     explicit LogFileManager(IGetProductRegInfo* regInfo);
@@ -50,25 +47,12 @@ public:
     bool DeleteFolderTree(const std::wstring& folder);
     void DeleteLogFile(const std::wstring& path);
 
-    // --- masking (masking/)
-    std::wstring MaskPersonalData(const std::wstring& text);
-    std::string MaskPersonalData(const std::string& text);
-    ErrorCode MaskFolder(const std::wstring& folder);
-    static bool IsMaskedFileType(const std::wstring& path);
-    ErrorCode MaskFile(const std::wstring& source, const std::wstring& target);
-
-    std::wstring userName;
+    std::wstring userName; // the signed-in user's, found at construction: what log lines and masking hide
     std::wstring savePath;
     IGetProductRegInfo* regInfo;
     // -1 not recorded, 0 was on, 1 was off: odd but kept, the dialog reads these values.
     std::int32_t updateLogWasOff = -1;
     std::int32_t previewLogWasOff = -1;
-
-private:
-    // masking/: one run's maskers and buffers serve every file of the folder tree
-    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run);
-    ErrorCode MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run);
-    ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace);
 };
 
 // Parent of the user's roaming application-data folder, e.g. C:\Users\u\AppData; empty on failure.

@@ -1,7 +1,14 @@
 #include "masking/CommitQueue.h"
 
+#include "core/ExceptionText.h"
+
 #include <algorithm>
 #include <utility>
+
+CommitQueue::CommitQueue(HelperStepHook hook) : hook_(std::move(hook))
+{
+    spare_.reserve(MostWaiting); // so that a helper's keeping a buffer never allocates
+}
 
 CommitQueue::~CommitQueue()
 {
@@ -21,7 +28,7 @@ std::optional<CommitQueue::Failure> CommitQueue::Add(Job job)
         for (std::size_t i = 0; i < Helpers; ++i)
             helpers_.emplace_back([this] { Help(); });
     auto item = std::make_unique<Item>();
-    const Failure own{job.target, false, job.utf16};
+    const Failure own{job.target, false, job.utf16, std::nullopt};
     item->job = std::move(job);
     std::unique_lock<SlimMutex> lock(mutex_);
     if (!failed_) {
@@ -64,21 +71,24 @@ std::string CommitQueue::SpareBuffer()
     return buffer;
 }
 
-// Makes and writes the replacement when the job brings only its content, then flushes it.
+// Makes and writes the replacement when the job brings only its content, then flushes it. The
+// job's target moves into a failure: it is not needed after one, and a move cannot throw.
 std::optional<CommitQueue::Failure> CommitQueue::Prepare(Job& job)
 {
-    if (!job.file) {
-        try {
-            job.file = std::make_unique<FileSystem::ReplacementFile>(job.target, job.replaced);
-        } catch (const FileSystem::Error&) {
-            return Failure{job.target, true, job.utf16};
-        }
-    }
+    bool made = static_cast<bool>(job.file);
     try {
+        if (hook_)
+            hook_(HelperStep::PrepareReplacement, job.target);
+        if (!made) {
+            job.file = std::make_unique<FileSystem::ReplacementFile>(job.target, job.replaced);
+            made = true;
+        }
         job.file->write(job.content.data(), job.content.size()); // nothing when it was written already
         job.file->flush();
     } catch (const FileSystem::Error&) {
-        return Failure{job.target, false, job.utf16};
+        return Failure{std::move(job.target), !made, job.utf16, std::nullopt};
+    } catch (...) {
+        return Failure{std::move(job.target), !made, job.utf16, CurrentExceptionText()};
     }
     return std::nullopt;
 }
@@ -127,9 +137,13 @@ void CommitQueue::CommitFlushedFront(std::unique_lock<SlimMutex>& lock)
         item->job.source.reset(); // an open file cannot be replaced
         if (!failure) {
             try {
+                if (hook_)
+                    hook_(HelperStep::MoveIntoPlace, item->job.target);
                 item->job.file->moveIntoPlace();
             } catch (const FileSystem::Error&) {
-                failure = Failure{item->job.target, false, item->job.utf16};
+                failure = Failure{std::move(item->job.target), false, item->job.utf16, std::nullopt};
+            } catch (...) {
+                failure = Failure{std::move(item->job.target), false, item->job.utf16, CurrentExceptionText()};
             }
         }
         item.reset(); // a replacement not put in place deletes its temporary file

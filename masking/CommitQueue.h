@@ -1,6 +1,8 @@
 #pragma once
 #include "core/FileSystem.h"
+#include "core/ReplacementFile.h"
 #include "core/UniqueHandle.h"
+#include "masking/HelperStepHook.h"
 #include "masking/SlimSync.h"
 
 #include <cstddef>
@@ -16,7 +18,8 @@
 // while the run goes on with the next files: several files are written and flushed at once, each
 // is flushed before it replaces its target, and the replacing is done strictly in the order the
 // files were added. When one cannot be committed, no later one is: they are removed and their
-// targets stay untouched.
+// targets stay untouched. Whatever a helper's step throws is that file's failure: nothing thrown
+// on a helper thread may end the process in the middle of replacing the user's files.
 class CommitQueue {
 public:
     // What a helper is handed for one target.
@@ -35,9 +38,11 @@ public:
         std::wstring target;
         bool cannotCreate = false; // the replacement could not be made; else not written or put in place
         bool utf16 = false;
+        // Set when what failed was not a file-system error: the exception's type and text.
+        std::optional<std::string> exception;
     };
 
-    CommitQueue() = default;
+    explicit CommitQueue(HelperStepHook hook = {});
     ~CommitQueue(); // replacements not committed are removed
     CommitQueue(const CommitQueue&) = delete;
     CommitQueue& operator=(const CommitQueue&) = delete;
@@ -63,12 +68,13 @@ private:
     static constexpr std::size_t Helpers = 4;
 
     void Help();
-    static std::optional<Failure> Prepare(Job& job);
+    std::optional<Failure> Prepare(Job& job);
     // Called with the lock held by a helper that has flushed an item.
     void CommitFlushedFront(std::unique_lock<SlimMutex>& lock);
     std::optional<Failure> TakeFailure(); // with the lock held
     void RemoveAll(std::unique_lock<SlimMutex>& lock);
 
+    const HelperStepHook hook_;
     SlimMutex mutex_;
     SlimCondition work_;    // an item to prepare, or stopping
     SlimCondition changed_; // an item flushed, committed or removed

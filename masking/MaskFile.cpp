@@ -1,7 +1,10 @@
+#include "masking/DataMasking.h"
+
+#include "core/ExceptionText.h"
 #include "core/FileSystem.h"
+#include "core/ReplacementFile.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
-#include "logs/LogFileManager.h"
 #include "masking/MaskedTextFile.h"
 #include "masking/MaskingRun.h"
 #include "masking/PieceStream.h"
@@ -13,6 +16,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -29,16 +34,18 @@ constexpr std::size_t StreamedPieceBytes = 4 * PieceBytes;
 // caller's thread, which costs less than starting and feeding the helper.
 constexpr std::uint64_t StreamedFileBytes = 4 * 1024 * 1024;
 
-// How one masking of a file ended: the stage that failed, or none.
-enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite };
+// How one masking of a file ended: the stage that failed, or none. Unexpected: an exception other
+// than a file-system error, a stream helper's too.
+enum class Outcome { Done, OddLength, CannotOpenTarget, CannotRead, CannotWrite, Unexpected };
 
 // Masks the content as CharT text (char: bytes, wchar_t: UTF-16 little-endian code units) piece
 // by piece, starting with the bytes already read, and writes the prefix and the masked text to a
 // replacement of target, which the run's helpers flush and put in target's place. On any failure
-// target is left as it was and the replacement is removed.
+// target is left as it was and the replacement is removed; an unexpected one is described in
+// exceptionText.
 template <typename CharT>
 Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun& run,
-                 std::optional<CommitQueue::Failure>& failedCommit)
+                 std::optional<CommitQueue::Failure>& failedCommit, std::string& exceptionText)
 {
     static_assert(sizeof(wchar_t) == 2, "UTF-16 text is masked as wchar_t code units");
     using View = std::basic_string_view<CharT>;
@@ -126,7 +133,7 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
                                PieceBytes);
         } else {
             // A big file: its reading and writing go on beside the masking.
-            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes);
+            PieceStream stream(source.file, source.path, *replacement, StreamedPieceBytes, run.hook);
             outcome = maskRest([&] { return stream.Next(); },
                                [&](const void* data, std::size_t size) { stream.Write(data, size); },
                                StreamedPieceBytes);
@@ -137,6 +144,9 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
             return outcome;
     } catch (const FileSystem::Error&) {
         return Outcome::CannotWrite;
+    } catch (...) {
+        exceptionText = CurrentExceptionText();
+        return Outcome::Unexpected;
     }
     job.source = std::move(source.file); // closed by the helper before the original is replaced
     failedCommit = run.commits.Add(std::move(job));
@@ -158,8 +168,7 @@ void Abandon(MaskingRun& run)
 // than a piece. Only bytes that exist are counted: a file of 7 to 9 bytes is UTF-16 only when its
 // own bytes hold three zeros. A file to be replaced in place is opened with write access when it
 // can be, which spares the replacement its own check.
-ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run,
-                                       bool toReplace)
+ErrorCode DataMasking::ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace)
 {
     file = MaskedTextFile();
     file.path = path;
@@ -197,21 +206,21 @@ ErrorCode LogFileManager::ReadTextFile(const std::wstring& path, MaskedTextFile&
         const ErrorCode earlier = run.FinishCommits();
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "open " << HideUserName(path, userName) << "error";
+        LogLine(LogLevel::Error) << "open " << HideUserName(path, userName_) << "error";
         return OpenFileFailure;
     }
     return Success;
 }
 
-ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target)
+ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& target)
 {
-    MaskingRun run(userName);
+    MaskingRun run(userName_, helperStepHook_);
     const ErrorCode result = MaskFile(source, target, run);
     const ErrorCode committed = run.FinishCommits();
     return committed != Success ? committed : result;
 }
 
-ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
+ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
 {
     MaskedTextFile file;
     const ErrorCode opened = ReadTextFile(source, file, run, source == target);
@@ -225,9 +234,10 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     const bool oddLength = file.isUtf16 && (file.basics.size - file.prefix.size()) % 2 != 0;
     Outcome outcome = Outcome::OddLength;
     std::optional<CommitQueue::Failure> failedCommit; // this file's or an earlier one's
+    std::string exceptionText;
     if (!oddLength) {
-        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit)
-                               : MaskInto<char>(file, target, run, failedCommit);
+        outcome = file.isUtf16 ? MaskInto<wchar_t>(file, target, run, failedCommit, exceptionText)
+                               : MaskInto<char>(file, target, run, failedCommit, exceptionText);
         if (outcome != Outcome::Done) {
             if (file.isUtf16)
                 Abandon<wchar_t>(run);
@@ -247,15 +257,17 @@ ErrorCode LogFileManager::MaskFile(const std::wstring& source, const std::wstrin
     case Outcome::Done:
         return Success;
     case Outcome::OddLength:
-        LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName) << "error";
+        LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName_) << "error";
         return FileFormatError;
     case Outcome::CannotOpenTarget:
-        return run.ReportCommitFailure({target, true, file.isUtf16});
+        return run.ReportCommitFailure({target, true, file.isUtf16, std::nullopt});
     case Outcome::CannotRead:
-        LogLine(LogLevel::Error) << "read " << HideUserName(source, userName) << "error";
+        LogLine(LogLevel::Error) << "read " << HideUserName(source, userName_) << "error";
         return ReadFileFailure;
+    case Outcome::Unexpected:
+        return run.ReportCommitFailure({target, false, file.isUtf16, std::move(exceptionText)});
     case Outcome::CannotWrite:
         break;
     }
-    return run.ReportCommitFailure({target, false, file.isUtf16});
+    return run.ReportCommitFailure({target, false, file.isUtf16, std::nullopt});
 }

@@ -1,8 +1,9 @@
+#include "masking/DataMasking.h"
+
 #include "core/FileSystem.h"
 #include "core/PathText.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
-#include "logs/LogFileManager.h"
 #include "masking/MaskingRun.h"
 
 #include <array>
@@ -11,18 +12,18 @@
 // Files of the folder first, in listing order, then each subfolder in turn; the first failure
 // ends the walk and its code comes back through every level. Links and junctions to folders are
 // not entered: they may point back up the tree or out of it, and masking rewrites what it finds.
-ErrorCode LogFileManager::MaskFolder(const std::wstring& folder)
+ErrorCode DataMasking::MaskFolder(const std::wstring& folder)
 {
     // The tool log may lie in this folder and still be open (a change of folder leaves it open);
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
     ToolLog::instance().close();
-    MaskingRun run(userName);
+    MaskingRun run(userName_, helperStepHook_);
     const ErrorCode walked = MaskFolder(folder, run);
     const ErrorCode committed = run.FinishCommits();
     return committed != Success ? committed : walked;
 }
 
-ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run)
+ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run)
 {
     try {
         if (!FileSystem::Exists(folder))
@@ -38,7 +39,7 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run
         const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName_);
         return FileSystemError;
     }
 
@@ -56,14 +57,14 @@ ErrorCode LogFileManager::MaskFolder(const std::wstring& folder, MaskingRun& run
         const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName_);
         // -21, not -22, on purpose: support engineers tell the two passes apart by the code.
         return DirectoryNotExist;
     }
     return Success;
 }
 
-bool LogFileManager::IsMaskedFileType(const std::wstring& path)
+bool DataMasking::IsMaskedFileType(const std::wstring& path)
 {
     const std::wstring extension = LowerCaseExtension(path); // a name like ".log" has none
     static constexpr std::array<std::wstring_view, 4> maskedExtensions{L".txt", L".log", L".ipclog", L".miplog"};

@@ -1,13 +1,14 @@
+#include "masking/DataMasking.h"
+
 #include "core/TextConversion.h"
-#include "logs/LogFileManager.h"
 #include "masking/rules/TextMasker.h"
 
-std::wstring LogFileManager::MaskPersonalData(const std::wstring& text)
+std::wstring DataMasking::MaskPersonalData(const std::wstring& text) const
 {
-    return MaskText<wchar_t>(text, userName);
+    return MaskText<wchar_t>(text, userName_);
 }
 
-std::string LogFileManager::MaskPersonalData(const std::string& text)
+std::string DataMasking::MaskPersonalData(const std::string& text) const
 {
-    return MaskText<char>(text, WideToUtf8(userName));
+    return MaskText<char>(text, WideToUtf8(userName_));
 }

@@ -4,8 +4,9 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 
-MaskingRun::MaskingRun(const std::wstring& userName)
-    : userName_(userName), utf8_(WideToUtf8(userName)), utf16_(userName)
+MaskingRun::MaskingRun(const std::wstring& userName, const HelperStepHook& helperStepHook)
+    : hook(helperStepHook), commits(helperStepHook), userName_(userName), utf8_(WideToUtf8(userName)),
+      utf16_(userName)
 {
 }
 
@@ -17,6 +18,11 @@ ErrorCode MaskingRun::FinishCommits()
 
 ErrorCode MaskingRun::ReportCommitFailure(const CommitQueue::Failure& failure)
 {
+    if (failure.exception) {
+        LogLine(LogLevel::Error) << "exception on " << HideUserName(failure.target, userName_) << ": "
+                                 << HideUserName(*failure.exception, userName_);
+        return failure.cannotCreate ? OpenFileFailure : WriteFileFailure;
+    }
     if (failure.cannotCreate) {
         LogLine(LogLevel::Error) << (failure.utf16 ? "open " : "open1 ") << HideUserName(failure.target, userName_)
                                  << "error";

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ErrorCode.h"
 #include "masking/CommitQueue.h"
+#include "masking/HelperStepHook.h"
 #include "masking/rules/TextMasker.h"
 
 #include <cstddef>
@@ -17,16 +18,19 @@ public:
     // in the processor's cache (1 MiB pieces masked big files about a third slower).
     static constexpr std::size_t PieceBytes = 64 * 1024;
 
-    explicit MaskingRun(const std::wstring& userName);
+    MaskingRun(const std::wstring& userName, const HelperStepHook& hook);
 
     // Puts every queued replacement in place. When one cannot be, the run's first failure is that
     // file's: its line is logged, the later ones are removed and its code returned. Called before
     // any other failure is reported, so that the earlier file's comes first.
     ErrorCode FinishCommits();
     // A replacement that could not be made: "open"/"open1" and OpenFileFailure; one that could not
-    // be written or put in place: "write" and WriteFileFailure.
+    // be written or put in place: "write" and WriteFileFailure. When it failed by another
+    // exception than a file-system error, the line names that exception instead.
     ErrorCode ReportCommitFailure(const CommitQueue::Failure& failure);
 
+    // Called by the helpers of the run's commits and of its big files' streams.
+    const HelperStepHook& hook;
     CommitQueue commits;
 
     // Room for at least bytes bytes (at most PieceBytes), its content undefined. Valid until

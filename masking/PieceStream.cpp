@@ -3,11 +3,12 @@
 #include <cstring>
 
 PieceStream::PieceStream(const UniqueFile& source, const std::wstring& sourcePath,
-                         FileSystem::ReplacementFile& target, std::size_t pieceBytes)
-    : source_(source), sourcePath_(sourcePath), target_(target), pieceBytes_(pieceBytes)
+                         FileSystem::ReplacementFile& target, std::size_t pieceBytes, const HelperStepHook& hook)
+    : source_(source), sourcePath_(sourcePath), target_(target), pieceBytes_(pieceBytes), hook_(hook)
 {
     for (std::string& piece : pieces_)
         piece.resize(pieceBytes_);
+    spare_.reserve(Depth + 1); // every buffer there can be: keeping one never allocates
     helper_ = std::thread([this] { Work(); });
 }
 
@@ -19,12 +20,19 @@ PieceStream::~PieceStream()
     }
     changed_.notify_all();
     helper_.join();
+    // Started only by the helper, which has ended.
     if (flusher_.joinable())
         flusher_.join();
 }
 
-// Runs a write or an early flush without the lock, with busy set meanwhile; the first error of
-// either kind is the one the caller gets.
+void PieceStream::Check(HelperStep step) const
+{
+    if (hook_)
+        hook_(step, sourcePath_);
+}
+
+// Runs a step without the lock, with busy set meanwhile; the first error of a write, an early
+// flush or the start of the flusher is the one the caller gets.
 template <typename Step>
 void PieceStream::RunOutputStep(std::unique_lock<SlimMutex>& lock, bool& busy, Step step)
 {
@@ -50,7 +58,10 @@ void PieceStream::Flush()
         if (stopping_)
             return;
         flushWanted_ = false;
-        RunOutputStep(lock, flushing_, [&] { target_.flushWritten(); });
+        RunOutputStep(lock, flushing_, [&] {
+            Check(HelperStep::EarlyFlush);
+            target_.flushWritten();
+        });
         changed_.notify_all();
     }
 }
@@ -64,6 +75,23 @@ bool PieceStream::CanRead() const
 void PieceStream::Work()
 {
     std::unique_lock<SlimMutex> lock(mutex_);
+    try {
+        Serve(lock);
+    } catch (...) {
+        // Only the keeping of the stream's own state can get here (every step catches its own
+        // errors): the caller gets it from its next call of any kind, and the helper ends.
+        if (!lock.owns_lock())
+            lock.lock();
+        if (!readError_)
+            readError_ = std::current_exception();
+        if (!writeError_)
+            writeError_ = std::current_exception();
+        changed_.notify_all();
+    }
+}
+
+void PieceStream::Serve(std::unique_lock<SlimMutex>& lock)
+{
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || !writes_.empty() || CanRead(); });
         if (stopping_)
@@ -72,21 +100,26 @@ void PieceStream::Work()
             // Writes first: they free memory and the caller may be waiting for room.
             std::string data = std::move(writes_.front());
             writes_.pop_front();
-            RunOutputStep(lock, writing_, [&] { target_.write(data.data(), data.size()); });
+            RunOutputStep(lock, writing_, [&] {
+                Check(HelperStep::WritePiece);
+                target_.write(data.data(), data.size());
+            });
             unflushed_ += data.size();
+            spare_.push_back(std::move(data));
             if (unflushed_ >= FlushEveryBytes && !flushing_ && !flushWanted_) {
                 unflushed_ = 0;
                 flushWanted_ = true;
+                // Started with the first early flush, outside the lock; set only here, by this thread.
                 if (!flusher_.joinable())
-                    flusher_ = std::thread([this] { Flush(); });
+                    RunOutputStep(lock, writing_, [&] { flusher_ = std::thread([this] { Flush(); }); });
             }
-            spare_.push_back(std::move(data));
         } else {
             const std::size_t slot = (head_ + filled_) % Depth;
             lock.unlock();
             std::size_t read = 0;
             std::exception_ptr error;
             try {
+                Check(HelperStep::ReadPiece);
                 read = FileSystem::ReadSome(source_, pieces_[slot].data(), pieceBytes_, sourcePath_);
             } catch (...) {
                 error = std::current_exception();
@@ -142,7 +175,9 @@ void PieceStream::Write(const void* data, std::size_t size)
 void PieceStream::Finish()
 {
     std::unique_lock<SlimMutex> lock(mutex_);
-    changed_.wait(lock, [&] { return (writes_.empty() && !writing_) || writeError_; });
+    // An early flush asked for or under way may yet fail: its error is this file's too.
+    changed_.wait(lock,
+                  [&] { return (writes_.empty() && !writing_ && !flushWanted_ && !flushing_) || writeError_; });
     if (writeError_)
         std::rethrow_exception(writeError_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/FileSystem.h"
+#include "core/ReplacementFile.h"
 #include "core/UniqueHandle.h"
+#include "masking/HelperStepHook.h"
 #include "masking/SlimSync.h"
 
 #include <array>
@@ -19,11 +21,13 @@
 // other. Pieces are read in order up to the first short read (the end of a regular file) and
 // written in the order given. At most Depth pieces wait on either side: the memory stays bounded
 // whatever the size of the file. A second helper puts what has been written on disk every few
-// MiB, so that the disk works beside the rest and the replacement's final flush is short.
+// MiB, so that the disk works beside the rest and the replacement's final flush is short. What a
+// helper throws reaches the caller from its next call; no thread is started and no I/O is done
+// while the lock is held.
 class PieceStream {
 public:
     PieceStream(const UniqueFile& source, const std::wstring& sourcePath, FileSystem::ReplacementFile& target,
-                std::size_t pieceBytes);
+                std::size_t pieceBytes, const HelperStepHook& hook);
     ~PieceStream(); // stops the helper; what is still queued is dropped
     PieceStream(const PieceStream&) = delete;
     PieceStream& operator=(const PieceStream&) = delete;
@@ -32,14 +36,17 @@ public:
     std::string_view Next();
     // Queues a copy of data to be written; throws the error of an earlier write.
     void Write(const void* data, std::size_t size);
-    // Waits until everything queued is written; throws the first write's error.
+    // Waits until everything queued is written and an early flush asked for has ended; throws the
+    // first error of either.
     void Finish();
 
 private:
     static constexpr std::size_t Depth = 4;
     static constexpr std::uint64_t FlushEveryBytes = 8 * 1024 * 1024;
     void Work();
+    void Serve(std::unique_lock<SlimMutex>& lock);
     void Flush();
+    void Check(HelperStep step) const;
     template <typename Step>
     void RunOutputStep(std::unique_lock<SlimMutex>& lock, bool& busy, Step step);
     bool CanRead() const;
@@ -48,6 +55,7 @@ private:
     const std::wstring& sourcePath_;
     FileSystem::ReplacementFile& target_;
     const std::size_t pieceBytes_;
+    const HelperStepHook& hook_;
 
     SlimMutex mutex_;
     SlimCondition changed_;

@@ -1,6 +1,7 @@
 #include "product/GetProductRegInfo.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
 #include "core/SystemErrorText.h"
 #include "core/TextConversion.h"

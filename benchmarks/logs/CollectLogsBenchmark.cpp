@@ -8,6 +8,8 @@
 // The stand-in product is installed for the run and everything planted or copied is removed at
 // the end, as are the registry values the run sets.
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/ReplacementFile.h"
 #include "core/ShellFolders.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"

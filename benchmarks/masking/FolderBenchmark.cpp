@@ -2,9 +2,10 @@
 
 #include "benchmarks/masking/BenchmarkText.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
-#include "logs/LogFileManager.h"
+#include "masking/DataMasking.h"
 #include "tests/support/Xcopy.h"
 
 #include <algorithm>
@@ -110,10 +111,10 @@ double TimeXcopy(const std::wstring& from, const std::wstring& to)
     return SecondsSince(start);
 }
 
-double TimeMaskFolder(LogFileManager& manager, const std::wstring& folder)
+double TimeMaskFolder(DataMasking& masking, const std::wstring& folder)
 {
     const Clock::time_point start = Clock::now();
-    const ErrorCode result = manager.MaskFolder(folder);
+    const ErrorCode result = masking.MaskFolder(folder);
     const double seconds = SecondsSince(start);
     if (result != Success)
         throw std::runtime_error("MaskFolder failed with " + std::to_string(result));
@@ -138,19 +139,18 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
     std::printf("output folder: %zu files (%zu of 4 to 256 KiB, %zu of 5 to 20 MiB), %.0f MiB in 12 category folders\n",
                 files.size(), smallFiles, bigFiles, bytes / MiB);
 
-    LogFileManager manager(nullptr);
-    manager.userName = Utf8ToWide(BenchmarkUserName);
+    DataMasking masking(Utf8ToWide(BenchmarkUserName));
     std::vector<double> xcopyTimes, maskTimes, ratios, smallRates;
     for (unsigned round = 1; round <= rounds; ++round) {
         // Each side works on a fresh copy in the system's cache, as after a collection.
         const double xcopy = TimeXcopy(planted, masked);
-        const double mask = TimeMaskFolder(manager, masked);
+        const double mask = TimeMaskFolder(masking, masked);
         // The small files alone: the same folder without its big files.
         TimeXcopy(planted, smallOnly);
         for (const PlantedFile& file : files)
             if (file.big)
                 FileSystem::RemoveFile(smallOnly + L"\\" + file.relative);
-        const double small = TimeMaskFolder(manager, smallOnly);
+        const double small = TimeMaskFolder(masking, smallOnly);
         std::printf("round %u: xcopy %.2f s, MaskFolder %.2f s (ratio %.2f); small files only: MaskFolder %.2f s, "
                     "%.0f files/s\n",
                     round, xcopy, mask, mask / xcopy, small, smallFiles / small);

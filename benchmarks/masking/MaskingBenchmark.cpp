@@ -15,8 +15,10 @@
 #include "benchmarks/masking/BenchmarkText.h"
 #include "benchmarks/masking/FolderBenchmark.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/ReplacementFile.h"
 #include "core/TextConversion.h"
-#include "logs/LogFileManager.h"
+#include "masking/DataMasking.h"
 #include "masking/MaskingRun.h"
 #include "masking/rules/TextMasker.h"
 
@@ -63,10 +65,9 @@ void WriteTextFile(const std::wstring& path, std::uint64_t bytes, const std::vec
 
 double TimeMaskFile(const std::wstring& path)
 {
-    LogFileManager manager(nullptr);
-    manager.userName = Utf8ToWide(BenchmarkUserName);
+    DataMasking masking(Utf8ToWide(BenchmarkUserName));
     const Clock::time_point start = Clock::now();
-    const ErrorCode result = manager.MaskFile(path, path);
+    const ErrorCode result = masking.MaskFile(path, path);
     const double seconds = SecondsSince(start);
     if (result != Success)
         std::printf("  MaskFile failed with %d\n", static_cast<int>(result));

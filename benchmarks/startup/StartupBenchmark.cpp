@@ -8,6 +8,7 @@
 // Each start is closed again through the title-bar close request. The stand-in is removed at the
 // end, as are the log switches, the output folder and the lines the tool logged at the drive root.
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/support/StandInProduct.h"
 #include "tests/support/TempFolder.h"

@@ -2,6 +2,7 @@
 
 #include "app/resource.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/ToolLog.h"
 #include "core/UniqueHandle.h"
 

@@ -3,6 +3,7 @@
 
 #include "app/resource.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "tests/support/HeldFile.h"

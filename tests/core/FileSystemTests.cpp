@@ -1,4 +1,6 @@
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/ReplacementFile.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
 #include "tests/support/HeldFile.h"

@@ -4,6 +4,7 @@
 // logs, the log switches in the registry and the file system).
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
+#include "masking/DataMasking.h"
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
 
@@ -226,6 +227,7 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     tool.WaitUntilReady(dialog, ToolUi::Controls());
     EXPECT_EQ(L"Data masking", WindowText(GetDlgItem(dialog, ToolUi::DataMasking)));
     const Tree masked = ReadTree(output);
+    const DataMasking masking(user);
     EXPECT_EQ(collected.folders, masked.folders);
     std::size_t changed = 0;
     for (const auto& [name, before] : collected.files) {
@@ -236,7 +238,7 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
             EXPECT_EQ(before, after->second);
             continue;
         }
-        EXPECT_EQ(manager->MaskPersonalData(before), after->second);
+        EXPECT_EQ(masking.MaskPersonalData(before), after->second);
         EXPECT_EQ(std::string::npos, after->second.find("\\" + WideToUtf8(user) + "\\"));
         changed += before != after->second ? 1 : 0;
     }

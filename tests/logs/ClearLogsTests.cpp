@@ -1,6 +1,7 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "tests/support/ToolLogReader.h"
 

@@ -1,6 +1,7 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/ToolLogReader.h"
 

@@ -1,6 +1,7 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
 

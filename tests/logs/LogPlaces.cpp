@@ -1,6 +1,7 @@
 #include "tests/logs/LogPlaces.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
 #include "core/ShellFolders.h"
 #include "core/TextConversion.h"

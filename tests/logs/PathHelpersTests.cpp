@@ -1,6 +1,7 @@
 #include "logs/PathHelpers.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // One file masked in place: encodings, sizes and what is kept byte for byte.
+#include "core/LinkSafeRemoval.h"
 #include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
 #include "masking/rules/TextMasker.h"
@@ -55,7 +56,7 @@ TEST_F(MaskFile, EncodingsAndSizes)
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
         Write(L"f.log", c.before);
-        EXPECT_EQ(manager_.MaskFile(Path(L"f.log"), Path(L"f.log")), c.result);
+        EXPECT_EQ(masking_.MaskFile(Path(L"f.log"), Path(L"f.log")), c.result);
         EXPECT_EQ(Read(L"f.log"), c.after);
         EXPECT_EQ(Names(), std::vector<std::wstring>{L"f.log"}) << "nothing left beside the file";
     }
@@ -64,7 +65,7 @@ TEST_F(MaskFile, EncodingsAndSizes)
 TEST_F(MaskFile, OddUtf16IsLoggedWithTheUserNameHidden)
 {
     Write(L"kelvoTester\\odd.log", Utf16Bytes("abcdef") + "x");
-    EXPECT_EQ(manager_.MaskFile(Path(L"kelvoTester\\odd.log"), Path(L"kelvoTester\\odd.log")), FileFormatError);
+    EXPECT_EQ(masking_.MaskFile(Path(L"kelvoTester\\odd.log"), Path(L"kelvoTester\\odd.log")), FileFormatError);
     const std::vector<std::string> lines = NewToolLogLines();
     const std::string expectedPath = WideToUtf8(ReplaceAll(Path(L"kelvoTester\\odd.log"), UserName, L"***"));
     EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
@@ -74,7 +75,7 @@ TEST_F(MaskFile, OddUtf16IsLoggedWithTheUserNameHidden)
 
 TEST_F(MaskFile, MissingSourceIsAnOpenFailure)
 {
-    EXPECT_EQ(manager_.MaskFile(Path(L"none.log"), Path(L"none.log")), OpenFileFailure);
+    EXPECT_EQ(masking_.MaskFile(Path(L"none.log"), Path(L"none.log")), OpenFileFailure);
     const std::vector<std::string> lines = NewToolLogLines();
     EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
     EXPECT_TRUE(LinesContaining(lines, "[ERROR] open " + WideToUtf8(Path(L"none.log")) + "error\n", 1));
@@ -83,7 +84,7 @@ TEST_F(MaskFile, MissingSourceIsAnOpenFailure)
 TEST_F(MaskFile, SourceAndTargetMayDiffer)
 {
     Write(L"in.log", "token=abcdefgh");
-    EXPECT_EQ(manager_.MaskFile(Path(L"in.log"), Path(L"out.log")), Success);
+    EXPECT_EQ(masking_.MaskFile(Path(L"in.log"), Path(L"out.log")), Success);
     EXPECT_EQ(Read(L"in.log"), "token=abcdefgh");
     EXPECT_EQ(Read(L"out.log"), "token=*****fgh");
 }
@@ -108,10 +109,10 @@ TEST_F(MaskFile, KeepsTheReplacedFilesAttributes)
             ASSERT_TRUE(SetFileAttributesW(Path(name).c_str(), attributes));
         const DWORD before = AttributesOf(Path(L"in place.log")); // as this platform shows them
 
-        EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
+        EXPECT_EQ(masking_.MaskFolder(folder_.path()), Success);
         EXPECT_EQ(Read(L"in place.log"), "token=*****fgh");
         EXPECT_EQ(AttributesOf(Path(L"in place.log")), before);
-        EXPECT_EQ(manager_.MaskFile(Path(L"source.log"), Path(L"target.log")), Success);
+        EXPECT_EQ(masking_.MaskFile(Path(L"source.log"), Path(L"target.log")), Success);
         EXPECT_EQ(Read(L"target.log"), "token=*****fgh");
         EXPECT_EQ(AttributesOf(Path(L"target.log")), before);
         for (const wchar_t* name : {L"in place.log", L"source.log", L"target.log"})
@@ -142,7 +143,7 @@ TEST_F(MaskFile, KeepsTheReplacedFilesCreationTime)
     if (before != 0x01c0000012345678LL)
         GTEST_SKIP() << "this platform cannot set a file's creation time";
 
-    EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
+    EXPECT_EQ(masking_.MaskFolder(folder_.path()), Success);
     EXPECT_EQ(Read(L"a.log"), "token=*****fgh");
     EXPECT_EQ(creationTime(Path(L"a.log")), before);
 }
@@ -166,13 +167,13 @@ void MaskFile::ExpectWholeTextResult(std::size_t bytes)
         text += random.Text(200, "kelvoTester") + "\r\n";
 
     Write(L"big.txt", text);
-    ASSERT_EQ(manager_.MaskFile(Path(L"big.txt"), Path(L"big.txt")), Success);
+    ASSERT_EQ(masking_.MaskFile(Path(L"big.txt"), Path(L"big.txt")), Success);
     EXPECT_TRUE(Read(L"big.txt") == MaskText<char>(text, "kelvoTester"));
 
     const std::wstring wide = Units<wchar_t>(text);
     const std::string wideBytes = "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
     Write(L"big.log", wideBytes);
-    ASSERT_EQ(manager_.MaskFile(Path(L"big.log"), Path(L"big.log")), Success);
+    ASSERT_EQ(masking_.MaskFile(Path(L"big.log"), Path(L"big.log")), Success);
     const std::wstring content(reinterpret_cast<const wchar_t*>(wideBytes.data() + 2), (wideBytes.size() - 2) / 2);
     const std::wstring masked = MaskText<wchar_t>(content, UserName);
     EXPECT_TRUE(Read(L"big.log") ==

@@ -30,7 +30,7 @@ TEST(MaskedFileType, ByExtensionIgnoringCase)
         {L"C:\\out\\a.log.txt", true}, {L"C:\\out\\log", false},         {L"C:\\out\\..log", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LogFileManager::IsMaskedFileType(c.path), c.masked) << WideToUtf8(c.path);
+        EXPECT_EQ(DataMasking::IsMaskedFileType(c.path), c.masked) << WideToUtf8(c.path);
 }
 
 TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
@@ -42,7 +42,7 @@ TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
         Write(name, Plain);
     Write(L"small.log", "ip=123");
 
-    EXPECT_EQ(manager_.MaskFolder(folder_.path()), Success);
+    EXPECT_EQ(masking_.MaskFolder(folder_.path()), Success);
     for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"c.ipclog", L"d.miplog", L"sub\\e.log", L"sub\\deeper.log\\f.txt"})
         EXPECT_EQ(Read(name), Masked) << WideToUtf8(name);
     for (const wchar_t* name : {L"notes.log.1", L"data.json", L".log", L"sub\\Advance.reg"})
@@ -53,12 +53,12 @@ TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
 
 TEST_F(MaskFolder, MissingEmptyAndTextlessFolders)
 {
-    EXPECT_EQ(manager_.MaskFolder(Path(L"missing")), DirectoryNotExist);
+    EXPECT_EQ(masking_.MaskFolder(Path(L"missing")), DirectoryNotExist);
     EXPECT_TRUE(LinesContaining(NewToolLogLines(), "", 0));
     FileSystem::MakeDirectory(Path(L"empty"));
-    EXPECT_EQ(manager_.MaskFolder(Path(L"empty")), Success);
+    EXPECT_EQ(masking_.MaskFolder(Path(L"empty")), Success);
     Write(L"other\\x.reg", Plain);
-    EXPECT_EQ(manager_.MaskFolder(Path(L"other")), Success);
+    EXPECT_EQ(masking_.MaskFolder(Path(L"other")), Success);
     EXPECT_EQ(Read(L"other\\x.reg"), Plain);
 }
 
@@ -67,7 +67,7 @@ TEST_F(MaskFolder, MissingEmptyAndTextlessFolders)
 TEST_F(MaskFolder, UnlistableFolderIsAFileSystemError)
 {
     Write(L"kelvoTester.txt", Plain);
-    EXPECT_EQ(manager_.MaskFolder(Path(L"kelvoTester.txt")), FileSystemError);
+    EXPECT_EQ(masking_.MaskFolder(Path(L"kelvoTester.txt")), FileSystemError);
     EXPECT_EQ(Read(L"kelvoTester.txt"), Plain);
     const std::vector<std::string> lines = NewToolLogLines();
     EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
@@ -89,7 +89,7 @@ TEST_F(MaskFolder, StopsAtTheFirstFailureThroughEveryLevel)
     Write(L"s1\\y\\z.log", Plain);
     Write(L"s2\\w.log", Plain);
 
-    EXPECT_EQ(manager_.MaskFolder(folder_.path()), FileFormatError);
+    EXPECT_EQ(masking_.MaskFolder(folder_.path()), FileFormatError);
 
     EXPECT_EQ(Read(L"top.log"), Masked) << "the folder's files come before its subfolders";
     EXPECT_EQ(Read(L"s1\\x.log"), Masked);
@@ -113,7 +113,7 @@ TEST_F(MaskFolder, StopsAtTheFirstFailureThroughEveryLevel)
 TEST_F(MaskFolder, LoggedPathHidesTheUserName)
 {
     Write(L"kelvoTester\\bad.log", OddUtf16);
-    EXPECT_EQ(manager_.MaskFolder(folder_.path()), FileFormatError);
+    EXPECT_EQ(masking_.MaskFolder(folder_.path()), FileFormatError);
     const std::vector<std::string> lines = NewToolLogLines();
     const std::wstring hidden = ReplaceAll(Path(L"kelvoTester\\bad.log"), UserName, L"***");
     EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
@@ -130,7 +130,7 @@ TEST_F(MaskFolder, OpenToolLogInTheFolderIsMaskedToo)
     const std::wstring toolLog = ToolLog::instance().currentFilePath();
     Write(L"a.log", Plain);
 
-    const ErrorCode result = manager_.MaskFolder(folder_.path());
+    const ErrorCode result = masking_.MaskFolder(folder_.path());
     ToolLog::instance().close();
     ToolLog::instance().configure(logFolder_.path());
     EXPECT_EQ(result, Success);
@@ -167,7 +167,7 @@ TEST_F(MaskFolder, EndsOnLinkCyclesAndStaysInsideTheFolder)
     }
     ASSERT_TRUE(FileSystem::IsLink(Path(L"root\\sub\\up")));
 
-    EXPECT_EQ(manager_.MaskFolder(Path(L"root")), Success);
+    EXPECT_EQ(masking_.MaskFolder(Path(L"root")), Success);
     EXPECT_EQ(Read(L"root\\a.log"), Masked);
     EXPECT_EQ(Read(L"root\\sub\\b.log"), Masked);
     EXPECT_EQ(Read(L"outside\\c.log"), Plain);

@@ -1,7 +1,7 @@
 // A file that cannot be rewritten is never lost: the original stays byte for byte, nothing is
 // left beside it, and the run ends with the open (-9) or write (-12) code. Every fault here is a
 // real one: a read-only file, a file another process holds open, a folder that refuses new files.
-#include "core/ReplaceAll.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
 #include "tests/masking/MaskingFixture.h"
@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -39,9 +36,8 @@ protected:
         EXPECT_EQ(Read(file), content);
         EXPECT_EQ(Names(in), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
         const std::vector<std::string> lines = NewToolLogLines();
-        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(file), UserName, L"***"));
         EXPECT_TRUE(LinesContaining(lines, "", 1)) << "one line only";
-        EXPECT_TRUE(LinesContaining(lines, "[ERROR] " + linePrefix + hiddenPath + "error\n", 1));
+        EXPECT_TRUE(LinesContaining(lines, "[ERROR] " + linePrefix + LoggedPath(file) + "error\n", 1));
     }
 };
 
@@ -73,14 +69,14 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
             ErrorCode result = Success;
             if (c.arranged == Arranged::ReadOnly) {
                 ASSERT_TRUE(SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_READONLY));
-                result = manager_.MaskFolder(folder_.path());
+                result = masking_.MaskFolder(folder_.path());
                 SetFileAttributesW(Path(L"a.log").c_str(), FILE_ATTRIBUTE_NORMAL);
             } else {
                 const wchar_t* share = c.arranged == Arranged::HeldWithoutSharing ? L"none"
                                        : c.arranged == Arranged::HeldSharingReading ? L"read"
                                                                                     : L"readwrite";
                 const HeldFile holder(Path(L"a.log"), share);
-                result = manager_.MaskFolder(folder_.path());
+                result = masking_.MaskFolder(folder_.path());
             }
             EXPECT_EQ(result, c.code);
             ExpectUntouched(form.content, c.line != nullptr ? c.line : form.openLine);
@@ -104,36 +100,12 @@ TEST_F(MaskingFaults, FileThatFailsStopsTheRunBeforeEveryLaterFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.sharing));
-        for (int i = 0; i < 40; ++i)
-            Write(L"f" + std::to_wstring(i) + L".log", forms[0].content);
-        Write(L"sub\\g.log", forms[0].content);
-        const std::vector<std::wstring> order = Names();
-        const auto held = std::find_if(order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
-                                       [](const std::wstring& name) { return name != L"sub"; });
-        ASSERT_NE(held, order.end());
+        const RunOfFiles run = WriteRunOfFiles();
         {
-            HeldFile holder(Path(*held), c.sharing);
-            EXPECT_EQ(manager_.MaskFolder(folder_.path()), c.code);
+            HeldFile holder(Path(run.failing), c.sharing);
+            EXPECT_EQ(masking_.MaskFolder(folder_.path()), c.code);
         }
-        const std::string masked = "token=*****fgh by ***\r\n";
-        for (auto name = order.begin(); name != order.end(); ++name) {
-            if (*name == L"sub")
-                continue;
-            EXPECT_EQ(Read(*name), name < held ? masked : forms[0].content) << WideToUtf8(*name);
-            // Nothing the run had queued is still open: the file opens with no sharing at all.
-            const UniqueFile alone(CreateFileW(Path(*name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                               OPEN_EXISTING, 0, nullptr));
-            EXPECT_TRUE(alone) << WideToUtf8(*name) << " is still open";
-        }
-        EXPECT_EQ(Read(L"sub\\g.log"), forms[0].content);
-        EXPECT_EQ(Names(), order) << "no temporary file is left";
-        EXPECT_EQ(Names(L"sub"), std::vector<std::wstring>{L"g.log"});
-        const std::vector<std::string> lines = NewToolLogLines();
-        ASSERT_EQ(lines.size(), 1u);
-        const std::string hiddenPath = WideToUtf8(ReplaceAll(Path(*held), UserName, L"***"));
-        EXPECT_NE(lines[0].find("[ERROR] " + std::string(c.line) + hiddenPath + "error"), std::string::npos) << lines[0];
-        for (const std::wstring& name : order)
-            FileSystem::RemoveTree(Path(name));
+        ExpectStoppedAt(run, "[ERROR] " + std::string(c.line) + LoggedPath(run.failing) + "error\n");
     }
 }
 
@@ -169,7 +141,7 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
         Write(L"a.log", form.content);
         if (!SetImmutable(folder_.path(), true))
             GTEST_SKIP() << "chattr +i is not available here";
-        const ErrorCode result = manager_.MaskFolder(folder_.path());
+        const ErrorCode result = masking_.MaskFolder(folder_.path());
         ASSERT_TRUE(SetImmutable(folder_.path(), false));
         EXPECT_EQ(result, OpenFileFailure);
         ExpectUntouched(form.content, form.openLine);
@@ -211,7 +183,7 @@ TEST_F(MaskingFaults, FullDiskKeepsTheFile)
             ASSERT_TRUE(GetDiskFreeSpaceExW(Path(L"small").c_str(), &free, nullptr, nullptr));
             ASSERT_GT(free.QuadPart, bytes / 2);
             Write(L"small\\filler.bin", std::string(static_cast<std::size_t>(free.QuadPart - bytes / 2), 'x'));
-            EXPECT_EQ(manager_.MaskFolder(Path(L"small")), WriteFileFailure);
+            EXPECT_EQ(masking_.MaskFolder(Path(L"small")), WriteFileFailure);
             FileSystem::RemoveFile(Path(L"small\\filler.bin"));
             ExpectUntouched(content, "write ", L"small");
             FileSystem::RemoveFile(Path(L"small\\a.log"));

@@ -1,6 +1,7 @@
 #include "product/ProductReport.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/TempFolder.h"

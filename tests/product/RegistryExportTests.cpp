@@ -2,6 +2,7 @@
 #include "tests/product/ProductTestSupport.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/StandInProduct.h"

@@ -1,6 +1,7 @@
 #include "tests/support/StandInProduct.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "tests/support/StartProcess.h"
 

@@ -1,7 +1,9 @@
 #include "tests/support/TempFolder.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
+#include "core/ReplacementFile.h"
 #include "tests/support/UnixLink.h"
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 #include "tests/support/ToolLogReader.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/ToolLog.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "tests/support/UnixLink.h"
 
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/ReplacementFile.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
 #include "tests/support/StartProcess.h"

@@ -1,0 +1,41 @@
+#pragma once
+#include "core/ErrorCode.h"
+#include "masking/HelperStepHook.h"
+
+#include <string>
+#include <utility>
+
+class MaskingRun;
+struct MaskedTextFile;
+
+// Masking of one user's personal data: in texts, in single files and in every text file of a
+// folder tree, each file replaced in place only once its masked copy is complete. Built from the
+// user's name; the tool takes it from the log file manager. Tests may add a hook that the run's
+// helper threads call before each step (masking/HelperStepHook.h).
+class DataMasking {
+public:
+    explicit DataMasking(std::wstring userName, HelperStepHook helperStepHook = {})
+        : userName_(std::move(userName)), helperStepHook_(std::move(helperStepHook))
+    {
+    }
+
+    // masking/MaskPersonalData.cpp
+    std::wstring MaskPersonalData(const std::wstring& text) const;
+    std::string MaskPersonalData(const std::string& text) const;
+
+    // masking/MaskFolder.cpp
+    ErrorCode MaskFolder(const std::wstring& folder);
+    static bool IsMaskedFileType(const std::wstring& path);
+
+    // masking/MaskFile.cpp
+    ErrorCode MaskFile(const std::wstring& source, const std::wstring& target);
+
+private:
+    // One run's maskers and buffers serve every file of the folder tree.
+    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run);
+    ErrorCode MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run);
+    ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace);
+
+    std::wstring userName_;
+    HelperStepHook helperStepHook_;
+};
