@@ -180,7 +180,10 @@ void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
     }
     RunLongStep([this, &folder] {
         BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
-        const ErrorCode code = DataMasking(session->Files().userName).MaskFolder(folder);
+        const ErrorCode code = DataMasking(session->Files().userName)
+                                   .MaskFolder(folder, [this](std::size_t done, std::size_t total) {
+                                       ReportProgress(done, total);
+                                   });
         if (code != Success)
             ShowResultMessage(L"Data masking failure", code);
         else

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -65,28 +64,11 @@ bool IsHeldByAnotherProcess(const FileSystem::Error& error)
     return error.systemCode() == ERROR_SHARING_VIOLATION || error.systemCode() == ERROR_LOCK_VIOLATION;
 }
 
-// The files of a collection whose progress is shown: counted by a first pass over the rows,
-// then each file whose copy has ended reported as done of that total.
-struct FileTally {
-    bool counting = false;
-    std::size_t total = 0;
-    std::size_t done = 0;
-    ProgressReport report; // empty: nothing is counted or reported
-
-    void Add() { ++total; }
-    void Done()
-    {
-        ++done;
-        if (report)
-            report(std::min(done, total), total);
-    }
-};
-
 // Copies one row's files; or, when counting, only counts the files that the copy would copy and
 // changes nothing (the first pass of a collection whose progress is shown).
 class FolderCopy {
 public:
-    FolderCopy(const LogFileManager& manager, CopyWalk& walk, FileTally& tally)
+    FolderCopy(const LogFileManager& manager, CopyWalk& walk, ProgressTally& tally)
         : manager_(manager), walk_(walk), tally_(tally)
     {
     }
@@ -101,20 +83,20 @@ private:
 
     const LogFileManager& manager_;
     CopyWalk& walk_;
-    FileTally& tally_;
+    ProgressTally& tally_;
 };
 
 bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sourceId, const std::wstring& destination,
                       LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested)
 {
-    if (!tally_.counting && !FileSystem::Exists(destination) && !FileSystem::MakeDirectories(destination))
+    if (!tally_.counting() && !FileSystem::Exists(destination) && !FileSystem::MakeDirectories(destination))
         return false;
 
     std::vector<FileSystem::Entry> entries;
     try {
         entries = FileSystem::ListFolder(source);
     } catch (const FileSystem::Error& error) {
-        if (!tally_.counting)
+        if (!tally_.counting())
             LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
         return false;
     }
@@ -131,7 +113,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
                 subfolders.push_back(&entry);
             if (type != FileSystem::Type::Regular || !PassesKindFilter(kind, entry.path, namePart))
                 continue;
-            if (tally_.counting) {
+            if (tally_.counting()) {
                 tally_.Add();
                 continue;
             }
@@ -149,7 +131,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
             copying = true;
             FileSystem::CopyFileReplacing(entry.path, target);
         } catch (const FileSystem::Error& error) {
-            if (!tally_.counting)
+            if (!tally_.counting())
                 LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
         }
         if (copying)
@@ -163,18 +145,18 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
         try {
             const FileSystem::FileId id = FileSystem::IdentityOf(entry->path);
             if (walk_.ancestors.count(id) != 0) {
-                if (!tally_.counting)
+                if (!tally_.counting())
                     LogLine(LogLevel::Warning) << "skip folder link back up: " << Hidden(entry->path);
                 continue;
             }
             if (walk_.output && *walk_.output == id) {
-                if (!tally_.counting)
+                if (!tally_.counting())
                     LogLine(LogLevel::Warning) << "skip output folder: " << Hidden(entry->path);
                 continue;
             }
             Copy(entry->path, id, destination + L"\\" + LastPathComponent(entry->path), kind, category, L"", true);
         } catch (const FileSystem::Error& error) {
-            if (!tally_.counting)
+            if (!tally_.counting())
                 LogLine(LogLevel::Error) << "folder process err: " << Hidden(error);
         }
     }
@@ -183,7 +165,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
 
 bool CopyFolderTallied(const LogFileManager& manager, const std::wstring& source, const std::wstring& destination,
                        LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested,
-                       FileTally& tally)
+                       ProgressTally& tally)
 {
     if (!FileSystem::Exists(source))
         return false;
@@ -196,11 +178,11 @@ bool CopyFolderTallied(const LogFileManager& manager, const std::wstring& source
 
 // One row of the table, copied (or counted) by its kind. A failure that ends the collection comes
 // back as its code, or is thrown as a file-system error.
-ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, FileTally& tally)
+ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, ProgressTally& tally)
 {
     const std::wstring& savePath = manager.savePath;
     const auto hidden = [&manager](const std::wstring& text) { return HideUserName(text, manager.userName); };
-    if (!tally.counting) {
+    if (!tally.counting()) {
         LogLine line(LogLevel::Info);
         line << "collecting log: " << hidden(row.path);
         if (!row.category.empty())
@@ -219,7 +201,7 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, FileTa
     case SingleFile: {
         if (!FileSystem::Exists(row.path) || IsCollectedInPlace(savePath, row))
             break;
-        if (tally.counting) {
+        if (tally.counting()) {
             tally.Add();
             break;
         }
@@ -263,7 +245,7 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, FileTa
 bool LogFileManager::CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
                                 const std::wstring& category, const std::wstring& namePart, bool nested)
 {
-    FileTally untallied;
+    ProgressTally untallied;
     return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied);
 }
 
@@ -274,23 +256,20 @@ ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress)
             return CreateDirectoryFailure;
 
         const std::vector<LogSource> rows = BuildLogSources();
-        FileTally tally;
-        if (progress) {
+        ProgressTally tally(progress);
+        if (tally.shown()) {
             // Counting first costs about a hundredth of the copy (the logs benchmark prints it).
-            tally.counting = true;
+            tally.BeginCounting();
             for (const LogSource& row : rows)
                 CollectRow(*this, row, tally);
-            tally.counting = false;
-            tally.report = progress;
-            progress(0, tally.total);
+            tally.EndCounting();
         }
         for (const LogSource& row : rows) {
             const ErrorCode code = CollectRow(*this, row, tally);
             if (code != Success)
                 return code;
         }
-        if (progress)
-            progress(tally.total, tally.total); // files that came or went meanwhile do not leave it short
+        tally.Finish();
     } catch (const FileSystem::Error& error) {
         LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), userName);
         return CopyFileFailure;

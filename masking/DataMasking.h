@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ErrorCode.h"
+#include "core/Progress.h"
 #include "masking/HelperStepHook.h"
 
 #include <string>
@@ -24,7 +25,9 @@ public:
     std::string MaskPersonalData(const std::string& text) const;
 
     // masking/MaskFolder.cpp
-    ErrorCode MaskFolder(const std::wstring& folder);
+    // With progress, the text files are counted first and each masked one is reported as done of
+    // the total (on the calling thread).
+    ErrorCode MaskFolder(const std::wstring& folder, const ProgressReport& progress = ProgressReport());
     static bool IsMaskedFileType(const std::wstring& path);
 
     // masking/MaskFile.cpp
@@ -32,7 +35,9 @@ public:
 
 private:
     // One run's maskers and buffers serve every file of the folder tree.
-    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run);
+    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run, ProgressTally& tally);
+    // The first pass of a run whose progress is shown: the files the walk would mask.
+    static void CountMaskedFiles(const std::wstring& folder, ProgressTally& tally);
     ErrorCode MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run);
     ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace);
 

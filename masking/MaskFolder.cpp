@@ -12,18 +12,41 @@
 // Files of the folder first, in listing order, then each subfolder in turn; the first failure
 // ends the walk and its code comes back through every level. Links and junctions to folders are
 // not entered: they may point back up the tree or out of it, and masking rewrites what it finds.
-ErrorCode DataMasking::MaskFolder(const std::wstring& folder)
+ErrorCode DataMasking::MaskFolder(const std::wstring& folder, const ProgressReport& progress)
 {
     // The tool log may lie in this folder and still be open (a change of folder leaves it open);
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
     ToolLog::instance().close();
+    ProgressTally tally(progress);
+    if (tally.shown()) {
+        tally.BeginCounting();
+        CountMaskedFiles(folder, tally);
+        tally.EndCounting();
+    }
     MaskingRun run(userName_, helperStepHook_);
-    const ErrorCode walked = MaskFolder(folder, run);
+    const ErrorCode walked = MaskFolder(folder, run, tally);
     const ErrorCode committed = run.FinishCommits();
+    if (walked == Success && committed == Success)
+        tally.Finish();
     return committed != Success ? committed : walked;
 }
 
-ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run)
+void DataMasking::CountMaskedFiles(const std::wstring& folder, ProgressTally& tally)
+{
+    // What cannot be listed here is reported by the walk itself.
+    try {
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+            const FileSystem::Type type = FileSystem::StatusOf(entry);
+            if (type == FileSystem::Type::Regular && IsMaskedFileType(entry.path))
+                tally.Add();
+            else if (type == FileSystem::Type::Directory && !entry.isLink())
+                CountMaskedFiles(entry.path, tally);
+        }
+    } catch (const FileSystem::Error&) {
+    }
+}
+
+ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, ProgressTally& tally)
 {
     try {
         if (!FileSystem::Exists(folder))
@@ -33,6 +56,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run)
                 const ErrorCode result = MaskFile(entry.path, entry.path, run);
                 if (result != Success)
                     return result;
+                tally.Done();
             }
         }
     } catch (const FileSystem::Error& error) {
@@ -48,7 +72,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run)
             if (entry.isLink())
                 continue;
             if (FileSystem::StatusOf(entry) == FileSystem::Type::Directory) {
-                const ErrorCode result = MaskFolder(entry.path, run);
+                const ErrorCode result = MaskFolder(entry.path, run, tally);
                 if (result != Success)
                     return result;
             }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,27 @@ TEST_F(MaskFolder, MasksTextFilesAtEveryLevelAndNothingElse)
         EXPECT_EQ(Read(name), Plain) << WideToUtf8(name);
     EXPECT_EQ(Read(L"small.log"), "ip=123");
     EXPECT_TRUE(LinesContaining(NewToolLogLines(), "", 0)) << "a successful run writes no line";
+}
+
+// Asked for progress, the run counts the text files it will mask first (every level, nothing else)
+// and reports each one masked; the files come out as without progress.
+TEST_F(MaskFolder, ProgressCountsEveryTextFileOnceAndEndsAtTheTotal)
+{
+    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"sub\\e.log", L"sub\\deeper.log\\f.txt", L"small.log"})
+        Write(name, Plain);
+    for (const wchar_t* name : {L"notes.log.1", L"sub\\Advance.reg"})
+        Write(name, Plain);
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    EXPECT_EQ(Success, masking_.MaskFolder(folder_.path(), [&](std::size_t done, std::size_t total) {
+        reports.emplace_back(done, total);
+    }));
+
+    const std::vector<std::pair<std::size_t, std::size_t>> expected{{0, 5}, {1, 5}, {2, 5}, {3, 5},
+                                                                    {4, 5}, {5, 5}, {5, 5}};
+    EXPECT_EQ(expected, reports) << "a start, one report a file, an end";
+    for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"sub\\e.log", L"sub\\deeper.log\\f.txt", L"small.log"})
+        EXPECT_EQ(Masked, Read(name)) << WideToUtf8(name);
+    EXPECT_EQ(Plain, Read(L"sub\\Advance.reg"));
 }
 
 TEST_F(MaskFolder, MissingEmptyAndTextlessFolders)
