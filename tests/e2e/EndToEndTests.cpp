@@ -312,7 +312,7 @@ TEST_F(ToolEndToEnd, WithoutAProductOneBoxEndsTheToolWithCodeZeroAndNothingSwitc
     EXPECT_EQ(nullptr, tool.Find(ToolUi::DialogCaption));
     tool.Answer(box, IDOK);
 
-    EXPECT_EQ(0u, ExpectEndsWithoutAnotherWindow(tool));
+    EXPECT_EQ(0u, ExpectEndsWithoutAnotherWindow(tool, box.window)); // the answered box may still be closing
     EXPECT_FALSE(FileSystem::Exists(output)) << "the empty output folder is removed";
     EXPECT_EQ(nothingSwitched, Switches());
 }
@@ -329,7 +329,7 @@ TEST_F(ToolEndToEnd, WithTheEditorRunningOneBoxAndNoDialog)
     EXPECT_EQ(L"OK", box.ButtonTexts());
     tool.Answer(box, IDOK);
 
-    ExpectEndsWithoutAnotherWindow(tool);
+    ExpectEndsWithoutAnotherWindow(tool, box.window);
     EXPECT_FALSE(FileSystem::Exists(output));
     EXPECT_EQ(nothingSwitched, Switches());
 }
@@ -346,7 +346,7 @@ TEST_F(ToolEndToEnd, ASecondInstanceIsRefusedAndTheFirstGoesOn)
     EXPECT_EQ(L"The tool is already open and running, and cannot be opened multiple times.", box.text);
     EXPECT_EQ(L"OK", box.ButtonTexts());
     second.Answer(box, IDOK);
-    ExpectEndsWithoutAnotherWindow(second);
+    ExpectEndsWithoutAnotherWindow(second, box.window);
 
     first.WaitUntilReady(dialog, ToolUi::Controls());
     EXPECT_EQ(switchedOn, Switches()) << "the refused instance switched nothing off";
