@@ -59,32 +59,18 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
 // The unit of work of one "Collect logs" click, on the worker: its boxes go to the window's thread.
 void CKelvoInfoCollectToolMFCDlg::CollectExportReportAndClear(const std::wstring& folder)
 {
-    LogFileManager& files = session->Files();
     {
         BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
-        LogLine(LogLevel::Info) << "begin extract log";
-        const ErrorCode code =
-            files.CollectLogs([this](std::size_t done, std::size_t total) { ReportProgress(done, total); });
-        LogLine(LogLevel::Info) << "end extract log";
-        if (code != Success) {
-            ShowResultMessage(L"Extract log failure.", code);
+        const CollectionResult result =
+            CollectExportAndReport(*session, folder, systemInfoText, productInfoText, Notices(),
+                                   [this](std::size_t done, std::size_t total) { ReportProgress(done, total); });
+        if (!result.logsCollected)
             return;
-        }
-
-        LogLine(LogLevel::Info) << "begin extract reg";
-        ExportRegistry(folder);
-        LogLine(LogLevel::Info) << "end extract reg";
-        LogLine(LogLevel::Info) << "begin update product info";
-        UpdateProductInfo();
-        LogLine(LogLevel::Info) << "end update product info";
-        LogLine(LogLevel::Info) << "begin save product info";
-        SaveProductInfo(folder);
-        LogLine(LogLevel::Info) << "end save product info";
     }
     ShowResultMessage(L"Collect logs success", Success);
 
     LogLine(LogLevel::Info) << "begin delete log";
-    files.ClearLogs();
+    session->Files().ClearLogs();
     LogLine(LogLevel::Info) << "end delete log";
     OpenFolderInShell(folder);
 }
@@ -96,7 +82,7 @@ void CKelvoInfoCollectToolMFCDlg::OnBrowse()
         return;
     std::wstring path = *chosen;
     if (path.size() >= 2 && path.compare(path.size() - 2, 2, L":\\") == 0)
-        path += L"KelvoExtractInfo"; // a drive root gets a folder of its own
+        path += OutputFolderName; // a drive root gets a folder of its own
     try {
         if (!FileSystem::Exists(path))
             FileSystem::MakeDirectories(path);

@@ -171,7 +171,7 @@ void CKelvoInfoCollectToolMFCDlg::SetDialogBackground()
 
 void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
 {
-    defaultOutputFolder = UserFolderPath(0) + L"\\KelvoExtractInfo";
+    defaultOutputFolder = DefaultOutputFolder();
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, defaultOutputFolder.c_str());
     try {
         if (!FileSystem::Exists(defaultOutputFolder))
@@ -194,8 +194,8 @@ void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
     }
     product.SetProductType(ProductTypeEditor);
 
-    BuildMachineInfo();
-    if (UpdateProductInfo() != Success) {
+    systemInfoText = BuildMachineInfo(*session, Notices());
+    if (ReadProductInfo(*session, productInfoText, Notices()) != Success) {
         PostQuitRequest(-1);
         return;
     }
@@ -253,6 +253,12 @@ int CKelvoInfoCollectToolMFCDlg::AskYesNo(const std::wstring& text)
 void CKelvoInfoCollectToolMFCDlg::ShowWarningBox(const std::wstring& text)
 {
     OnWindowThread([&] { ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK); });
+}
+
+StepNotices CKelvoInfoCollectToolMFCDlg::Notices()
+{
+    return {[this](const std::wstring& text, ErrorCode code) { ShowResultMessage(text, code); },
+            [this](const std::wstring& text) { ShowWarningBox(text); }};
 }
 
 void CKelvoInfoCollectToolMFCDlg::PostQuitRequest(int code)

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/CollectionSteps.h"
 #include "app/DialogWindow.h"
 #include "app/IDialogUi.h"
 #include "app/LoggingSession.h"
@@ -67,11 +68,8 @@ private:
     // The session ends (log-off, shutdown) and the process with it, without OnDestroy.
     void OnEndSession(bool ending);
 
-    // --- machine and product report, registry export (ReportAndExport.cpp)
-    void BuildMachineInfo();
-    void ExportRegistry(const std::wstring& folder);
-    ErrorCode UpdateProductInfo();
-    void SaveProductInfo(const std::wstring& folder);
+    // The collection steps' notices as this window's boxes.
+    StepNotices Notices();
 
     // --- one click's work off this thread (LongStep.cpp)
     // Runs work on a worker thread while this thread keeps handling messages. The controls are

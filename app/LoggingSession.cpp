@@ -20,14 +20,22 @@ LoggingSession::~LoggingSession()
     }
 }
 
-void LoggingSession::SwitchOn(const Report& report)
+void LoggingSession::TakeOverSwitches(const Report& report)
 {
     // From here on the end switches off, even when a switch below fails.
     on = true;
     bool debugMode = false, aipLog = false, signLog = false, creatorLog = false;
-    ErrorCode code = lockedProduct.GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
+    const ErrorCode code = lockedProduct.GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
     if (code != Success && code != RegistryKeyNotExist)
         report(L"Failed to retrieve the option to generate logs from the registr.", code);
+    files->RecordUpdateLogState();
+    files->RecordPreviewLogState();
+}
+
+void LoggingSession::SwitchOn(const Report& report)
+{
+    TakeOverSwitches(report);
+    ErrorCode code = Success;
     if ((code = lockedProduct.SetDebugMode(true)) != Success)
         report(L"set the option to app generate logs from the registr failure.", code);
     if ((code = lockedProduct.SetAipLog(true)) != Success)
@@ -36,9 +44,6 @@ void LoggingSession::SwitchOn(const Report& report)
         report(L"set the option to Quillmark generate logs from the registr failure.", code);
     if ((code = lockedProduct.SetCreatorLog(true)) != Success)
         report(L"set the option to creator generate logs from the registr failure.", code);
-
-    files->RecordUpdateLogState();
-    files->RecordPreviewLogState();
 }
 
 std::wstring LoggingSession::SwitchesOnBefore()

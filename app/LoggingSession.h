@@ -35,6 +35,11 @@ public:
     // Records the switches' states and switches the registry logging on; each failure is reported
     // in turn and the rest goes on.
     void SwitchOn(const Report& report);
+    // Records the switches' states as SwitchOn does, switching nothing: the end then switches
+    // off what an earlier run left on, and SwitchesOnBefore names it.
+    void TakeOverSwitches(const Report& report);
+    // The end switches nothing off: the switches stay on for a later run to switch off.
+    void LeaveSwitchesOn() { on = false; }
     bool IsOn() const { return on; }
     // The switches that were on before SwitchOn, registry ones first, as the closing box names them.
     std::wstring SwitchesOnBefore();

@@ -1,10 +1,19 @@
+#include "app/CommandLine.h"
+#include "app/ConsoleOutput.h"
 #include "app/KelvoInfoCollectToolMFCApp.h"
+#include "app/UnattendedRun.h"
+#include "product/GetProductRegInfo.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    CKelvoInfoCollectToolMFCApp app;
-    app.InitInstance();
-    return app.ExitCode();
+    const CommandLineRequest request = ParseCommandLine(ProgramArguments());
+    if (request.command == ToolCommand::Dialog) {
+        CKelvoInfoCollectToolMFCApp app;
+        app.InitInstance();
+        return app.ExitCode();
+    }
+    ConsoleOutput console;
+    return RunUnattended(request, console, [] { return std::make_unique<GetProductRegInfo>(); });
 }

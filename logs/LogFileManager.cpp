@@ -54,3 +54,8 @@ std::wstring UserFolderPath(int which)
     }
     return ShellFolderPath(CSIDL_DESKTOP);
 }
+
+std::wstring DefaultOutputFolder()
+{
+    return UserFolderPath(0) + L"\\" + OutputFolderName;
+}

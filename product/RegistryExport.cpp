@@ -1,4 +1,5 @@
 #include "product/GetProductRegInfo.h"
+#include "product/RegistryExportText.h"
 
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
@@ -14,23 +15,6 @@ constexpr DWORD ExportTimeoutMs = 10000;
 // After a time-out, how long in all to wait for the ended processes to be gone (so that the file
 // is free again); the export never blocks much longer than its ten seconds.
 constexpr ULONGLONG TerminationGraceMs = 1000;
-
-// Text that would change the command when put between the quotes of
-//   cmd.exe /D /V:OFF /C ""SYSTEM\reg.exe" export "KEY" "FILE" /y"
-//   '"'  ends the quoted argument;
-//   '%'  is expanded by the command interpreter even inside quotes;
-//   control characters: a line feed ends the command, a carriage return is dropped;
-//   a trailing '\' escapes the closing quote for reg.exe's argument parser, so the next text
-//        lands outside any quotes and can add arguments.
-// '!' is safe: /V:OFF keeps delayed expansion off whatever the registry says.
-bool ChangesCommand(const std::wstring& text)
-{
-    for (const wchar_t c : text) {
-        if (c == L'"' || c == L'%' || c < L' ')
-            return true;
-    }
-    return !text.empty() && text.back() == L'\\';
-}
 
 std::wstring SystemFolder()
 {
@@ -99,6 +83,23 @@ bool PrepareTarget(const std::wstring& filePath)
 }
 
 } // namespace
+
+// Put between the quotes of
+//   cmd.exe /D /V:OFF /C ""SYSTEM\reg.exe" export "KEY" "FILE" /y"
+//   '"'  ends the quoted argument;
+//   '%'  is expanded by the command interpreter even inside quotes;
+//   control characters: a line feed ends the command, a carriage return is dropped;
+//   a trailing '\' escapes the closing quote for reg.exe's argument parser, so the next text
+//        lands outside any quotes and can add arguments.
+// '!' is safe: /V:OFF keeps delayed expansion off whatever the registry says.
+bool ChangesCommand(const std::wstring& text)
+{
+    for (const wchar_t c : text) {
+        if (c == L'"' || c == L'%' || c < L' ')
+            return true;
+    }
+    return !text.empty() && text.back() == L'\\';
+}
 
 ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstring filePath)
 {

@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "masking/DataMasking.h"
+#include "tests/e2e/ProductSwitches.h"
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
 
@@ -17,31 +18,9 @@
 
 namespace {
 
-// Where the stand-in (Editor64Evergreen) keeps its per-user settings.
-const wchar_t kVersionKey[] = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen";
-const wchar_t kCreatorKey[] = L"SOFTWARE\\Kelvo Software\\PDF Creator";
-
 const wchar_t kAlreadyOnSuffix[] =
     L" log switch will be turned off. Please use this tool to automatically turn on the log switch for collecting "
     L"logs in the future.";
-
-std::optional<std::wstring> UserValue(const std::wstring& key, const wchar_t* name)
-{
-    wchar_t data[256] = {};
-    DWORD size = sizeof data - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(data);
-}
-
-void SetUserValue(const std::wstring& key, const wchar_t* name, const std::wstring& data)
-{
-    UniqueKey handle;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                             handle.put(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(handle.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))));
-}
 
 std::string Utf16FileText(const std::string& bytes)
 {
@@ -87,21 +66,9 @@ protected:
         return *tools_.back();
     }
 
-    // The switches as one line: the registry's values ("-" when absent) and the two markers.
-    std::string Switches() const
-    {
-        const auto value = [](const std::wstring& key, const wchar_t* name) {
-            return WideToUtf8(UserValue(key, name).value_or(L"-"));
-        };
-        return "debug=" + value(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bLaunchDebugMode") +
-               " aip=" + value(std::wstring(kVersionKey) + L"\\plugins\\Tagwise", L"Log") +
-               " sign=" + value(std::wstring(kVersionKey) + L"\\plugins\\Quillmark", L"Log") +
-               " creator=" + value(kCreatorKey, L"EnableLog") +
-               " update=" + (FileSystem::Exists(UpdateMarker()) ? "on" : "off") +
-               " preview=" + (FileSystem::Exists(PreviewMarker()) ? "on" : "off");
-    }
-    std::wstring UpdateMarker() const { return serviceLog + L"\\trace.lib"; }
-    std::wstring PreviewMarker() const { return install + L"Shell Extensions\\EnableLogging"; }
+    std::string Switches() const { return SwitchesLine(serviceLog, install); }
+    std::wstring UpdateMarker() const { return ::UpdateMarker(serviceLog); }
+    std::wstring PreviewMarker() const { return ::PreviewMarker(install); }
 
     // The box a step shows, read and answered with OK; returns its text.
     static std::wstring AnswerResultBox(const DrivenProcess& tool)
@@ -142,8 +109,8 @@ protected:
         return lines;
     }
 
-    const std::string nothingSwitched = "debug=- aip=- sign=- creator=- update=off preview=off";
-    const std::string everythingOff = "debug=0 aip=0 sign=0 creator=0 update=off preview=off";
+    const std::string nothingSwitched = kNothingSwitched;
+    const std::string everythingOff = kEverythingOff;
 
 private:
     std::unique_ptr<TempFolder> work_;

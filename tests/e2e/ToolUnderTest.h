@@ -38,3 +38,15 @@ std::wstring ToolExe();
 std::unique_ptr<DrivenProcess> StartTool(const std::wstring& currentFolder);
 // Waits until the tool's dialog is shown and ready for a click; returns it.
 HWND WaitForToolDialog(const DrivenProcess& tool);
+
+// What an unattended run of the tool printed and how it ended.
+struct ToolCommandRun {
+    DWORD exitCode = 0;
+    std::string output; // the standard output, UTF-8, "\r\n" line ends
+    std::vector<std::wstring> windowsSeen; // captions of any window it showed (none expected)
+};
+// Runs the tool with a command line, its standard output redirected into a file as a deployment
+// tool or a script does, and waits for its end, watching for windows meanwhile. Throws
+// UiDriverError when it does not end within timeoutMs.
+ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring& currentFolder,
+                              DWORD timeoutMs = 5 * kUiTimeoutMs);

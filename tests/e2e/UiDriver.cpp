@@ -170,7 +170,8 @@ bool Responds(HWND window, DWORD timeoutMs)
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &ignored) != 0;
 }
 
-DrivenProcess::DrivenProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder)
+DrivenProcess::DrivenProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder,
+                             HANDLE standardOutput)
 {
     job_.reset(CreateJobObjectW(nullptr, nullptr));
     if (!job_)
@@ -182,9 +183,15 @@ DrivenProcess::DrivenProcess(const std::wstring& exe, const std::wstring& argume
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (standardOutput) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = standardOutput;
+        startup.hStdError = standardOutput;
+    }
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so nothing it starts can escape the job.
-    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, standardOutput != nullptr, CREATE_SUSPENDED,
+                        nullptr,
                         currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &started)) {
         const DWORD error = GetLastError();
         throw UiDriverError("cannot start " + WideToUtf8(commandLine) + " (error " + std::to_string(error) + ")");

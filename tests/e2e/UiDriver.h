@@ -78,7 +78,10 @@ bool Responds(HWND window, DWORD timeoutMs = 5000);
 // folder window, the registry tool) when the object goes, whatever state a failed test left.
 class DrivenProcess {
 public:
-    DrivenProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder);
+    // standardOutput: an inheritable handle that becomes the process's standard output and error
+    // (redirected, as a script or a deployment tool starts it); null for none.
+    DrivenProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder,
+                  HANDLE standardOutput = nullptr);
     ~DrivenProcess();
     DrivenProcess(const DrivenProcess&) = delete;
     DrivenProcess& operator=(const DrivenProcess&) = delete;

@@ -25,7 +25,8 @@ TempFolder::TempFolder() : TempFolder(TempRoot()) {}
 TempFolder::TempFolder(const std::wstring& parent)
 {
     static std::atomic<unsigned> counter{0};
-    path_ = parent + L"\\kelvo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    const bool endsWithSeparator = !parent.empty() && (parent.back() == L'\\' || parent.back() == L'/');
+    path_ = parent + (endsWithSeparator ? L"" : L"\\") + L"kelvo-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
     FileSystem::RemoveTree(path_);
     FileSystem::MakeDirectories(path_);
 }

@@ -1,0 +1,105 @@
+#include "app/CollectionSteps.h"
+
+#include "core/MachineInfo.h"
+#include "core/Platform.h"
+#include "core/ToolLog.h"
+#include "product/ProductReport.h"
+
+std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notices)
+{
+    MachineFacts facts;
+    if (!GetOsVersionInfo(facts.kernel, facts.osName))
+        notices.warning(L"Failed to obtain system information");
+    facts.os64Bit = IsOs64Bit();
+    session.Product().SetOsBitness(facts.os64Bit ? 2 : 1);
+    ReadSystemFacts(facts); // processor, memory and long mode
+    std::wstring text = FormatMachineInfo(facts);
+
+    std::wstring group;
+    if (!GetUserGroup(group))
+        notices.warning(L"Failed to obtain user group.");
+    text += L"User group: " + group + L"\n";
+    return text;
+}
+
+ErrorCode ReadProductInfo(LoggingSession& session, std::wstring& productInfoText, const StepNotices& notices)
+{
+    productInfoText.clear();
+    ProductInfo info;
+    IGetProductRegInfo& product = session.Product();
+    const ErrorCode code = product.GetProductInfo(info);
+    if (code == UninstallFailure) {
+        notices.result(product.GetProductName() + L" is not installed", Success);
+        return UninstallFailure;
+    }
+    if (code != Success)
+        notices.result(L"get product info failure.", code);
+    productInfoText = FormatProductInfo(info);
+    return code;
+}
+
+ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, const StepNotices& notices)
+{
+    struct ExportRow {
+        const wchar_t* keyName;
+        const wchar_t* fileName;
+        const wchar_t* failureText;
+    };
+    static const ExportRow rows[] = {
+        {L"Preferences", L"/Preferences.reg", L"Export registry-Preferences failure."},
+        {L"Advanced", L"/Advance.reg", L"Export registry-Advanced failure."},
+    };
+    const ToolLogOperation operation;
+    ErrorCode first = Success;
+    for (const ExportRow& row : rows) {
+        // The export reads the root key chosen before it: both under the session's lock at once.
+        const ErrorCode code = session.Exclusive([&](IGetProductRegInfo& product) {
+            product.SetRootKey(1);
+            return product.ExportRegistryKey(row.keyName, folder + row.fileName);
+        });
+        if (code != Success) {
+            notices.result(row.failureText, code);
+            if (first == Success)
+                first = code;
+        }
+    }
+    return first;
+}
+
+ErrorCode SaveProductInfo(const std::wstring& folder, const std::wstring& systemInfoText,
+                          const std::wstring& productInfoText, const StepNotices& notices)
+{
+    if (WriteProductReport(folder + L"\\KelvoPDFEditorInfo.txt", systemInfoText, productInfoText))
+        return Success;
+    // The box has always shown this without a code; the caller still learns of the failure.
+    notices.result(L"Save product information error.", Success);
+    return WriteFileFailure;
+}
+
+CollectionResult CollectExportAndReport(LoggingSession& session, const std::wstring& folder,
+                                 const std::wstring& systemInfoText, std::wstring& productInfoText,
+                                 const StepNotices& notices, const ProgressReport& progress)
+{
+    LogLine(LogLevel::Info) << "begin extract log";
+    const ErrorCode collected = session.Files().CollectLogs(progress);
+    LogLine(LogLevel::Info) << "end extract log";
+    if (collected != Success) {
+        notices.result(L"Extract log failure.", collected);
+        return {false, collected};
+    }
+
+    LogLine(LogLevel::Info) << "begin extract reg";
+    ErrorCode first = ExportRegistry(session, folder, notices);
+    LogLine(LogLevel::Info) << "end extract reg";
+    LogLine(LogLevel::Info) << "begin update product info";
+    const ErrorCode read = ReadProductInfo(session, productInfoText, notices);
+    LogLine(LogLevel::Info) << "end update product info";
+    LogLine(LogLevel::Info) << "begin save product info";
+    const ErrorCode saved = SaveProductInfo(folder, systemInfoText, productInfoText, notices);
+    LogLine(LogLevel::Info) << "end save product info";
+    for (const ErrorCode code : {read, saved}) {
+        if (first == Success)
+            first = code;
+    }
+    return {true, first};
+}

@@ -1,0 +1,137 @@
+#include "app/CommandLine.h"
+
+#include "core/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+
+namespace {
+
+std::wstring Lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+CommandLineRequest NotUnderstood(const std::wstring& why)
+{
+    CommandLineRequest request;
+    request.command = ToolCommand::NotUnderstood;
+    request.whyNotUnderstood = why;
+    return request;
+}
+
+// The switch a restart by the system adds (see RestartRegistration.h): it starts the dialog.
+const wchar_t RestartSwitch[] = L"restartbyrestartmanager";
+
+} // namespace
+
+CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& arguments)
+{
+    CommandLineRequest request;
+    std::set<std::wstring> seen;
+    std::vector<std::wstring> commands;   // as written, for the messages
+    std::vector<std::wstring> collectOnly; // switches that need /collect, as written
+    bool restart = false;
+    for (const std::wstring& argument : arguments) {
+        if (argument.size() < 2 || (argument[0] != L'/' && argument[0] != L'-'))
+            return NotUnderstood(L"not a switch: " + argument);
+        const std::size_t colon = argument.find(L':');
+        const std::wstring name = Lower(argument.substr(1, colon == std::wstring::npos ? std::wstring::npos : colon - 1));
+        const bool hasValue = colon != std::wstring::npos;
+        const std::wstring value = hasValue ? argument.substr(colon + 1) : std::wstring();
+        if (!seen.insert(name == L"logs" ? L"logs" : name).second)
+            return NotUnderstood(L"switch given twice: " + argument);
+
+        if (name == L"?" && !hasValue) {
+            request.command = ToolCommand::Usage;
+            commands.push_back(argument);
+        } else if (name == L"logs" && Lower(value) == L"on") {
+            request.command = ToolCommand::LogsOn;
+            commands.push_back(argument);
+        } else if (name == L"logs" && Lower(value) == L"off") {
+            request.command = ToolCommand::LogsOff;
+            commands.push_back(argument);
+        } else if (name == L"collect" && !hasValue) {
+            request.command = ToolCommand::Collect;
+            commands.push_back(argument);
+        } else if (name == L"components" && !hasValue) {
+            request.components = true;
+        } else if (name == L"out" && hasValue) {
+            if (value.empty())
+                return NotUnderstood(L"/out: needs a folder: " + argument);
+            request.outFolder = value;
+            collectOnly.push_back(argument);
+        } else if (name == L"mask" && !hasValue) {
+            request.mask = true;
+            collectOnly.push_back(argument);
+        } else if (name == L"zip" && !hasValue) {
+            request.zip = true;
+            collectOnly.push_back(argument);
+        } else if (name == L"keep" && !hasValue) {
+            request.keep = true;
+            collectOnly.push_back(argument);
+        } else if (name == L"overwrite" && !hasValue) {
+            request.overwrite = true;
+            collectOnly.push_back(argument);
+        } else if (name == RestartSwitch && hasValue) {
+            restart = true;
+        } else {
+            return NotUnderstood(L"unknown switch: " + argument);
+        }
+    }
+
+    if (restart) {
+        if (arguments.size() != 1)
+            return NotUnderstood(L"the restart switch stands alone");
+        return CommandLineRequest();
+    }
+    if (commands.size() > 1)
+        return NotUnderstood(L"one command at a time: " + commands[0] + L" and " + commands[1]);
+    if (request.components && request.command != ToolCommand::LogsOn)
+        return NotUnderstood(L"/components goes with /logs:on only");
+    if (!collectOnly.empty() && request.command != ToolCommand::Collect)
+        return NotUnderstood(collectOnly.front() + L" goes with /collect only");
+    return request;
+}
+
+std::vector<std::wstring> ProgramArguments()
+{
+    int count = 0;
+    const UniqueLocalMemory<LPWSTR> split(::CommandLineToArgvW(::GetCommandLineW(), &count));
+    std::vector<std::wstring> arguments;
+    if (!split)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.emplace_back(split.get()[i]);
+    return arguments;
+}
+
+const wchar_t* UsageText()
+{
+    return L"Usage: KelvoInfoCollectTool [command]\n"
+           L"  (none)             the dialog\n"
+           L"  /logs:on [/components]\n"
+           L"                     switches the editor's debug logging on (with /components also the\n"
+           L"                     update and preview logs) and ends; the switches stay on\n"
+           L"  /logs:off          switches every log switch off and ends\n"
+           L"  /collect [/out:FOLDER] [/overwrite] [/keep] [/mask] [/zip]\n"
+           L"                     collects the logs, the registry settings and the product report into\n"
+           L"                     FOLDER (an absolute path; default: KelvoExtractInfo on the desktop),\n"
+           L"                     then clears the editor's old logs\n"
+           L"      /overwrite     collects into a FOLDER that is not empty (old files may be overwritten)\n"
+           L"      /keep          leaves the editor's old logs in place\n"
+           L"      /mask          masks personal data in the collected text files\n"
+           L"      /zip           packs FOLDER into FOLDER.zip beside it\n"
+           L"  /?                 this text\n"
+           L"Switches may start with / or -; case does not matter.\n"
+           L"Exit codes: 0 success; 1 command line not understood; 2 unusable /out: folder;\n"
+           L"  3 output folder not empty (add /overwrite); 4 the editor is running; 5 the tool is\n"
+           L"  already running; 6 no editor installed; a negative number: the result code of the\n"
+           L"  first step that failed, as the tool's messages give it.\n";
+}

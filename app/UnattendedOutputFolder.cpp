@@ -1,0 +1,105 @@
+#include "app/UnattendedOutputFolder.h"
+
+#include "core/FileSystem.h"
+#include "core/PathText.h"
+#include "core/TextConversion.h"
+#include "logs/LogFileManager.h"
+#include "product/RegistryExportText.h"
+
+#include <windows.h>
+
+namespace {
+
+// The "\\?\" form of a path may hold 32,767 characters; nothing longer can be made.
+constexpr std::size_t LongPathLimit = 32767;
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+bool IsDriveAbsolute(const std::wstring& path)
+{
+    return path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsPathSeparator(path[2]);
+}
+
+// \\server\share with something after each separator.
+bool IsUncAbsolute(const std::wstring& path)
+{
+    if (path.size() < 5 || !IsPathSeparator(path[0]) || !IsPathSeparator(path[1]))
+        return false;
+    const std::size_t shareStart = path.find_first_of(PathSeparators, 2);
+    return shareStart != std::wstring::npos && shareStart > 2 && shareStart + 1 < path.size() &&
+           !IsPathSeparator(path[shareStart + 1]);
+}
+
+// A character no folder name may hold (a drive's colon aside), or one the export refuses.
+bool HasUnusableCharacter(const std::wstring& path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const wchar_t c = path[i];
+        if (c < L' ' || c == L'<' || c == L'>' || c == L'|' || c == L'?' || c == L'*' || c == L'"')
+            return true;
+        if (c == L':' && i != 1)
+            return true;
+    }
+    // The folder is followed by a file name in the export's command line.
+    return ChangesCommand(path + L"\\Preferences.reg");
+}
+
+OutputFolderCheck Refused(const std::wstring& given, const std::wstring& why)
+{
+    return {std::wstring(), L"/out:" + given + L": " + why};
+}
+
+} // namespace
+
+OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstring& defaultFolder)
+{
+    const std::wstring asGiven = given.empty() ? defaultFolder : given;
+    if (HasUnusableCharacter(asGiven))
+        return Refused(asGiven, L"holds a character that a folder name or the registry export cannot use");
+    if (!IsDriveAbsolute(asGiven) && !IsUncAbsolute(asGiven))
+        return Refused(asGiven, L"is not an absolute path (such as C:\\Logs or \\\\server\\share\\Logs)");
+    if (asGiven.size() > LongPathLimit)
+        return Refused(asGiven, L"is longer than the longest path Windows allows");
+
+    std::wstring folder = WithoutTrailingSeparators(asGiven, 3);
+    for (wchar_t& c : folder) {
+        if (c == L'/')
+            c = L'\\';
+    }
+    if (folder.size() == 3 && IsDriveAbsolute(folder))
+        folder += OutputFolderName; // a drive root gets a folder of its own
+    // "." and ".." resolved: the folder as the file system will see it.
+    std::wstring full = FileSystem::LongPath(folder);
+    if (full.size() > LongPathLimit)
+        return Refused(asGiven, L"is longer than the longest path Windows allows");
+    if (full.rfind(LongUncPathPrefix, 0) == 0)
+        full = L"\\\\" + full.substr(std::wstring(LongUncPathPrefix).size());
+    else if (full.rfind(LongPathPrefix, 0) == 0)
+        full = full.substr(std::wstring(LongPathPrefix).size());
+    folder = full;
+
+    if (IsDriveAbsolute(folder) && ::GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_NO_ROOT_DIR)
+        return Refused(asGiven, L"drive " + folder.substr(0, 2) + L" does not exist");
+    try {
+        // The nearest part of the path that exists must be a folder.
+        for (std::wstring part = folder; !part.empty(); part = ParentPath(part)) {
+            const FileSystem::Type type = FileSystem::StatusOf(part);
+            if (type == FileSystem::Type::NotFound) {
+                const std::wstring parent = ParentPath(part);
+                if (parent == part)
+                    break;
+                continue;
+            }
+            if (type != FileSystem::Type::Directory)
+                return Refused(asGiven, part == folder ? L"names a file, not a folder"
+                                                       : L"lies below a file: " + part);
+            break;
+        }
+    } catch (const FileSystem::Error& error) {
+        return Refused(asGiven, L"cannot be looked at: " + Utf8ToWide(error.what()));
+    }
+    return {folder, std::wstring()};
+}
