@@ -15,16 +15,17 @@ bool IsConsoleHandle(HANDLE handle)
 ConsoleOutput::ConsoleOutput()
 {
     const HANDLE given = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (given != nullptr && given != INVALID_HANDLE_VALUE && ::GetFileType(given) != FILE_TYPE_UNKNOWN) {
-        output_ = given; // a file or pipe the starter gave us (or a console it handed down)
-        isConsole_ = IsConsoleHandle(given);
+    const DWORD givenType = given != nullptr && given != INVALID_HANDLE_VALUE ? ::GetFileType(given) : FILE_TYPE_UNKNOWN;
+    if (givenType == FILE_TYPE_DISK || givenType == FILE_TYPE_PIPE) {
+        output_ = given; // redirected by whoever started us
         return;
     }
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+    // A windowed program has no console of its own: write to the starter's, if it has one.
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::GetLastError() != ERROR_ACCESS_DENIED) // denied: attached already
         return;
     ownedConsole_.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!ownedConsole_)
+    if (!ownedConsole_ || !IsConsoleHandle(ownedConsole_.get()))
         return;
     output_ = ownedConsole_.get();
     isConsole_ = true;

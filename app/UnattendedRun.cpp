@@ -124,13 +124,6 @@ int UnattendedRun::Start()
         console_.Line(L"Create directory failure");
     }
     ToolLog::instance().configure(defaultFolder);
-    LogLine(LogLevel::Info) << "unattended run: " << [this] {
-        switch (request_.command) {
-        case ToolCommand::LogsOn: return request_.components ? "logs on, components" : "logs on";
-        case ToolCommand::LogsOff: return "logs off";
-        default: return "collect";
-        }
-    }();
 
     session_ = std::make_unique<LoggingSession>(makeProductRegInfo_);
     IGetProductRegInfo& product = session_->Product();
@@ -139,6 +132,13 @@ int UnattendedRun::Start()
         return ExitNoProduct;
     }
     product.SetProductType(ProductTypeEditor);
+    LogLine(LogLevel::Info) << "unattended run: " << [this] {
+        switch (request_.command) {
+        case ToolCommand::LogsOn: return request_.components ? "logs on, components" : "logs on";
+        case ToolCommand::LogsOff: return "logs off";
+        default: return "collect";
+        }
+    }();
     systemInfoText_ = BuildMachineInfo(*session_, Notices());
     const ErrorCode read = ReadProductInfo(*session_, productInfoText_, Notices());
     if (read == UninstallFailure)
@@ -338,5 +338,14 @@ int UnattendedRun::Failed(const std::exception_ptr& error)
 int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
                   const LoggingSession::ProductRegInfoFactory& makeProductRegInfo)
 {
-    return UnattendedRun(request, console, makeProductRegInfo).Run();
+    const int exitCode = UnattendedRun(request, console, makeProductRegInfo).Run();
+    // As at the dialog's end: the default output folder goes again when nothing was put there.
+    try {
+        const std::wstring defaultFolder = DefaultOutputFolder();
+        if (FileSystem::IsDirectory(defaultFolder) && FileSystem::ListFolder(defaultFolder).empty())
+            FileSystem::RemoveTree(defaultFolder);
+    } catch (const FileSystem::Error&) {
+        // Only tidying: an empty folder left on the desktop.
+    }
+    return exitCode;
 }

@@ -277,7 +277,7 @@ TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
     product.reset(); // uninstalled
     for (const wchar_t* command : {L"/logs:on", L"/logs:off", L"/collect /mask /zip"})
         expectRefused(command, 6, "No Editor has been detected.");
-    EXPECT_FALSE(FileSystem::Exists(output + L".zip"));
+    EXPECT_FALSE(FileSystem::Exists(output)) << "the empty output folder is removed";
 }
 
 // The archive is written to a replacement file: a failure while packing leaves no half archive,

@@ -5,14 +5,19 @@
 //   e2e_demo.exe --interactive   the tool for a person to click through; ends when it ends
 //   e2e_demo.exe --walkthrough   a scripted run: About box, Collect logs (boxes answered), Data
 //                                masking, close; prints the boxes' texts in order, the output
-//                                folder's tree and the tool log
+//                                folder's tree and the tool log. Then the unattended command
+//                                line's three steps as a deployment tool runs them: logging on,
+//                                a collection with masking and archive, logging off
 //
 // For screenshots the walk-through writes a line "SHOT <name> <left> <top> <width> <height>" (a
 // screen rectangle) and waits for one line on its input before it goes on; scripts/demo.sh takes
 // the picture meanwhile. What the demo installs and plants stays in the prefix after it ends.
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
+#include "tests/e2e/ProductSwitches.h"
 #include "tests/e2e/ToolUnderTest.h"
+#include "tests/support/UnixLink.h"
 #include "tests/logs/LogPlaces.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +30,6 @@ namespace {
 
 enum class DemoMode { Interactive, Walkthrough };
 DemoMode g_mode = DemoMode::Walkthrough;
-
-const wchar_t kVersionKey[] = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen";
 
 void Say(const std::string& line)
 {
@@ -96,16 +99,6 @@ protected:
         tool_.reset();
         work_.reset();
         static_cast<void>(product.release());
-    }
-
-    static void SetUserValue(const std::wstring& key, const wchar_t* name, const std::wstring& data)
-    {
-        UniqueKey handle;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                                 nullptr, handle.put(), nullptr));
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExW(handle.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))));
     }
 
     void DescribePrefix() const
@@ -240,6 +233,54 @@ protected:
         const DWORD exitCode = tool_->WaitForExit();
         Say("  the tool ended with exit code " + std::to_string(static_cast<int>(exitCode)));
         PrintOutput();
+        RunUnattendedSteps();
+    }
+
+    // One command line as a deployment tool runs it: its output redirected, its exit code read.
+    void RunCommand(const std::wstring& arguments)
+    {
+        Say("\n> KelvoInfoCollectTool.exe " + WideToUtf8(arguments));
+        const ToolCommandRun run = RunToolCommand(arguments, work_->path());
+        std::string text = run.output;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+            end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            Say("  | " + text.substr(start, end - start));
+        }
+        Say("  exit code " + std::to_string(static_cast<int>(run.exitCode)) +
+            (run.windowsSeen.empty() ? ", no window shown" : ", a window was shown!"));
+    }
+
+    void RunUnattendedSteps()
+    {
+        Say("\nUnattended, as IT's deployment tool runs it in the user's context:");
+        RunCommand(L"/logs:on /components");
+        Say("  switches now: " + SwitchesLine(serviceLog, install));
+
+        Say("\n(the user reproduces the problem: the editor writes new logs)");
+        WriteTestFile(localProduct + L"\\editor.log", "opened C:\\Users\\" + WideToUtf8(user) + "\\Documents\\q3.pdf\r\n");
+        WriteTestFile(temp + L"\\Kelvo_PDF_Editor_42.log", "mail from " + WideToUtf8(user) + "@example.com\r\n");
+
+        const std::wstring folder = L"C:\\ITCollect\\PC042";
+        FileSystem::RemoveTree(L"C:\\ITCollect"); // an earlier demo's collection
+        RunCommand(L"/collect /out:" + folder + L" /mask /zip");
+        const std::wstring listing = work_->path() + L"\\listing.txt";
+        if (RunUnix(L"unzip -l '" + Utf8ToWide(UnixPathOf(folder + L".zip")) + L"' > '" +
+                    Utf8ToWide(UnixPathOf(listing)) + L"'") == 0) {
+            Say("  the archive as Info-ZIP's unzip lists it:");
+            std::string text = FileSystem::ReadWholeFile(listing);
+            for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+                end = text.find('\n', start);
+                if (end == std::string::npos)
+                    end = text.size();
+                Say("    " + text.substr(start, end - start));
+            }
+        }
+
+        RunCommand(L"/logs:off");
+        Say("  switches now: " + SwitchesLine(serviceLog, install));
     }
 
 private:
