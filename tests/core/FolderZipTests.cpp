@@ -6,6 +6,7 @@
 #include "core/UniqueHandle.h"
 #include "tests/core/ZipChecks.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
 
@@ -177,15 +178,31 @@ TEST(FolderZipLinks, LinksAreLeftOut)
     EXPECT_EQ(SortedNames(report.entries), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"})) << report.output;
 }
 
-// Whatever fails, the archive's place holds what it held before (nothing, or the old archive) and
-// no temporary file is left beside it.
+// After a failure the archive's folder holds what it held before, nothing or the old archive
+// unchanged, and no temporary file.
+void ExpectArchiveUntouched(const std::wstring& folder, const std::wstring& archiveName,
+                            const std::optional<std::string>& oldArchive)
+{
+    std::vector<std::wstring> left;
+    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+        if (entry.name != L"output")
+            left.push_back(entry.name);
+    }
+    EXPECT_EQ(left, oldArchive ? std::vector<std::wstring>{archiveName} : std::vector<std::wstring>{});
+    if (oldArchive) {
+        EXPECT_EQ(FileSystem::ReadWholeFile(folder + L"\\" + archiveName), *oldArchive);
+    }
+}
+
+const std::string OldArchive = "the archive of an earlier run";
+
 TEST(FolderZipFailures, NoHalfArchiveIsLeft)
 {
     struct Case {
         const char* what;
         bool oldArchive;
-        std::wstring packed;  // below the scratch folder
-        std::wstring held;    // held open without sharing by another process; empty: none
+        std::wstring packed; // below the scratch folder
+        std::wstring held;   // held open without sharing by another process; empty: none
     };
     const Case cases[] = {
         {"a source file held without read sharing", false, L"output", L"output\\data\\held.log"},
@@ -193,7 +210,6 @@ TEST(FolderZipFailures, NoHalfArchiveIsLeft)
         {"the old archive held by another process", true, L"output", L"output.zip"},
         {"a missing folder", true, L"missing", L""},
     };
-    const std::string oldContent = "the archive of an earlier run";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder scratch;
@@ -201,22 +217,34 @@ TEST(FolderZipFailures, NoHalfArchiveIsLeft)
         WriteTestFile(scratch / L"output\\data\\held.log", "held");
         WriteTestFile(scratch / L"output\\data\\last.txt", RandomBytes(2 << 20));
         if (c.oldArchive)
-            WriteTestFile(scratch / L"output.zip", oldContent);
+            WriteTestFile(scratch / L"output.zip", OldArchive);
         auto holder = c.held.empty() ? nullptr : std::make_unique<HeldFile>(scratch / c.held);
 
         EXPECT_THROW(PackFolder(scratch / c.packed, scratch / L"output.zip"), FileSystem::Error);
         holder.reset();
-
-        std::vector<std::wstring> left;
-        for (const FileSystem::Entry& entry : FileSystem::ListFolder(scratch.path()))
-            left.push_back(entry.name);
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, c.oldArchive ? (std::vector<std::wstring>{L"output", L"output.zip"})
-                                     : std::vector<std::wstring>{L"output"});
-        if (c.oldArchive) {
-            EXPECT_EQ(FileSystem::ReadWholeFile(scratch / L"output.zip"), oldContent);
-        }
+        ExpectArchiveUntouched(scratch.path(), L"output.zip",
+                               c.oldArchive ? std::optional<std::string>(OldArchive) : std::nullopt);
     }
+}
+
+// The write fails part way, after the first megabytes of the archive went to disk.
+TEST(FolderZipFailures, AFullDiskLeavesTheOldArchive)
+{
+    TempFolder scratch;
+    for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"})
+        WriteTestFile(scratch / L"output\\" + name, RandomBytes(2 << 20));
+    const SmallFileSystem small(scratch / L"small", 4);
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    WriteTestFile(scratch / L"small\\output.zip", OldArchive);
+
+    try {
+        PackFolder(scratch / L"output", scratch / L"small\\output.zip");
+        FAIL() << "6 MiB that do not compress cannot go into 4 MiB";
+    } catch (const FileSystem::Error& error) {
+        EXPECT_EQ(error.systemCode(), static_cast<unsigned long>(ERROR_DISK_FULL)) << error.what();
+    }
+    ExpectArchiveUntouched(scratch / L"small", L"output.zip", OldArchive);
 }
 
 } // namespace
