@@ -314,15 +314,12 @@ void ZipWriter::AddToCentralDirectory(const Entry& entry)
 
 void ZipWriter::Finish()
 {
-    if (finished_)
-        return;
     const std::uint64_t directoryOffset = written_;
     const std::uint64_t directorySize = centralDirectory_.size();
     Append(centralDirectory_.data(), centralDirectory_.size());
     std::string().swap(centralDirectory_);
     WriteEndRecords(directoryOffset, directorySize);
     FlushOutput();
-    finished_ = true;
 }
 
 void ZipWriter::WriteEndRecords(std::uint64_t directoryOffset, std::uint64_t directorySize)

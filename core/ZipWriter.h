@@ -38,14 +38,15 @@ public:
     // (a file that grows meanwhile is entered as it was, one that shrinks as it is). The Zip64 form
     // of the entry's sizes is chosen from it.
     void AddFile(std::wstring_view name, std::uint64_t lastWriteTime, std::uint64_t size, const Source& source);
-    // Writes the central directory and the end records, and hands out what is still buffered.
+    // Writes the central directory and the end records, and hands out what is still buffered. The
+    // last call.
     void Finish();
 
+private:
     // Fixed buffers: the read buffer for a source and the buffer the archive is written through.
     static constexpr std::size_t ReadBytes = 256 * 1024;
     static constexpr std::size_t OutputBytes = 1024 * 1024;
 
-private:
     struct Entry;
     class Deflater;
 
@@ -65,5 +66,4 @@ private:
     std::uint64_t written_ = 0;           // bytes of the archive so far, buffered ones included
     std::string centralDirectory_;        // the records of the entries written so far
     std::uint64_t entries_ = 0;
-    bool finished_ = false;
 };

@@ -5,7 +5,8 @@
 // memory of the process.
 //
 // PackFolder flushes its archive to disk before it puts it in place; zip does not. So zip is also
-// timed with a sync of its archive, and the ratio is taken against that.
+// timed with a sync of its archive, and the ratio is taken against that. The time of reading the
+// files alone shows how much of PackFolder's time is not deflate.
 //
 // zip_benchmark.exe [--rounds N] [--folder PATH]
 //   --rounds N    timed rounds of each, alternating, default 3
@@ -16,6 +17,7 @@
 #include "core/FolderZip.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
+#include "core/UniqueHandle.h"
 #include "tests/support/UnixLink.h"
 
 #include <windows.h>
@@ -41,6 +43,21 @@ double TimePackFolder(const std::wstring& folder, const std::wstring& archive)
     FileSystem::RemoveFile(archive);
     const Clock::time_point start = Clock::now();
     PackFolder(folder, archive);
+    return SecondsSince(start);
+}
+
+// Every file of the folder read once, nothing else: the part of PackFolder's time that reading the
+// next file while compressing could hide at most.
+double TimeReadingAlone(const std::wstring& folder, const std::vector<PlantedFile>& files)
+{
+    std::vector<char> buffer(256 * 1024);
+    const Clock::time_point start = Clock::now();
+    for (const PlantedFile& file : files) {
+        const std::wstring path = folder + L"\\" + file.relative;
+        const UniqueFile source = FileSystem::OpenForReading(path);
+        while (FileSystem::ReadSome(source, buffer.data(), buffer.size(), path) != 0) {
+        }
+    }
     return SecondsSince(start);
 }
 
@@ -93,12 +110,14 @@ int wmain(int argc, wchar_t** argv)
     const std::uint64_t bytes = PlantOutputFolder(output, files, MakeLines());
     std::printf("output folder: %zu files, %.0f MiB in 12 category folders\n", files.size(), bytes / MiB);
 
-    std::vector<double> packTimes, zipTimes, syncedTimes, ratios;
+    std::vector<double> packTimes, zipTimes, syncedTimes, ratios, readTimes;
     for (unsigned round = 1; round <= rounds; ++round) {
         const double pack = TimePackFolder(output, archive);
         const InfoZipTimes zip = TimeInfoZip(output, infoZipArchive);
-        std::printf("round %u: PackFolder %.2f s, zip -r -q %.2f s (%.2f s with sync), ratio %.2f\n", round, pack,
-                    zip.zip, zip.zipSynced, pack / zip.zipSynced);
+        const double read = TimeReadingAlone(output, files);
+        std::printf("round %u: PackFolder %.2f s, zip -r -q %.2f s (%.2f s with sync), ratio %.2f; reading alone %.2f s\n",
+                    round, pack, zip.zip, zip.zipSynced, pack / zip.zipSynced, read);
+        readTimes.push_back(read);
         packTimes.push_back(pack);
         zipTimes.push_back(zip.zip);
         syncedTimes.push_back(zip.zipSynced);
@@ -113,6 +132,8 @@ int wmain(int argc, wchar_t** argv)
                 Median(zipTimes), Median(syncedTimes), infoZipSize / MiB, 100.0 * infoZipSize / bytes);
     std::printf("  PackFolder/zip time (synced): %.2f; archive sizes PackFolder/zip: %.3f\n", Median(ratios),
                 static_cast<double>(packedSize) / infoZipSize);
+    std::printf("  reading the files alone: %.2f s (%.0f %% of PackFolder's time; the rest is deflate and writing)\n",
+                Median(readTimes), 100.0 * Median(readTimes) / Median(packTimes));
     PrintPeak("of the process (planting included)");
     FileSystem::RemoveTree(folder);
     return 0;
