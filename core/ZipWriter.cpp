@@ -212,8 +212,9 @@ void ZipWriter::WriteLocalHeader(const Entry& entry)
 void ZipWriter::Deflate(Entry& entry, std::uint64_t size, const Source& source)
 {
     z_stream& stream = deflater_->stream;
-    if (deflateReset(&stream) != Z_OK)
-        deflater_->Fail("deflateReset", Z_STREAM_ERROR);
+    const int reset = deflateReset(&stream);
+    if (reset != Z_OK)
+        deflater_->Fail("deflateReset", reset);
     uLong crc = crc32(0, nullptr, 0);
     // Deflates what is in next_in into the output buffer, handing the buffer out whenever it
     // fills; returns deflate's last result.

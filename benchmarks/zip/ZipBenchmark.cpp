@@ -46,7 +46,7 @@ double TimePackFolder(const std::wstring& folder, const std::wstring& archive)
     return SecondsSince(start);
 }
 
-// Every file of the folder read once, nothing else: the part of PackFolder's time that reading the
+// Every file of the folder read once, nothing else: how much of PackFolder's time reading the
 // next file while compressing could hide at most.
 double TimeReadingAlone(const std::wstring& folder, const std::vector<PlantedFile>& files)
 {

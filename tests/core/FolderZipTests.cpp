@@ -203,12 +203,14 @@ TEST(FolderZipFailures, NoHalfArchiveIsLeft)
         bool oldArchive;
         std::wstring packed; // below the scratch folder
         std::wstring held;   // held open without sharing by another process; empty: none
+        const char* named;   // the error names this path
     };
     const Case cases[] = {
-        {"a source file held without read sharing", false, L"output", L"output\\data\\held.log"},
-        {"a source file held without read sharing, over an old archive", true, L"output", L"output\\data\\held.log"},
-        {"the old archive held by another process", true, L"output", L"output.zip"},
-        {"a missing folder", true, L"missing", L""},
+        {"a source file held without read sharing", false, L"output", L"output\\data\\held.log", "\\data\\held.log]"},
+        {"a source file held without read sharing, over an old archive", true, L"output", L"output\\data\\held.log",
+         "\\data\\held.log]"},
+        {"the old archive held by another process", true, L"output", L"output.zip", "\\output.zip]"},
+        {"a missing folder", true, L"missing", L"", "\\missing]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,14 +222,19 @@ TEST(FolderZipFailures, NoHalfArchiveIsLeft)
             WriteTestFile(scratch / L"output.zip", OldArchive);
         auto holder = c.held.empty() ? nullptr : std::make_unique<HeldFile>(scratch / c.held);
 
-        EXPECT_THROW(PackFolder(scratch / c.packed, scratch / L"output.zip"), FileSystem::Error);
+        try {
+            PackFolder(scratch / c.packed, scratch / L"output.zip");
+            ADD_FAILURE() << "no error";
+        } catch (const FileSystem::Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
         holder.reset();
         ExpectArchiveUntouched(scratch.path(), L"output.zip",
                                c.oldArchive ? std::optional<std::string>(OldArchive) : std::nullopt);
     }
 }
 
-// The write fails part way, after the first megabytes of the archive went to disk.
+// The write fails midway, after the first megabytes of the archive went to disk.
 TEST(FolderZipFailures, AFullDiskLeavesTheOldArchive)
 {
     TempFolder scratch;
