@@ -199,7 +199,9 @@ std::vector<Entry> ListFolder(const std::wstring& folder)
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        entries.push_back(Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes});
+        const std::uint64_t lastWriteTime =
+            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+        entries.push_back(Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes, lastWriteTime});
     } while (FindNextFileW(find.get(), &data));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES)

@@ -46,6 +46,7 @@ struct Entry {
     std::wstring path;       // folder joined with name by '\' (no doubled separator)
     std::wstring name;
     unsigned long attributes; // of the entry itself, links not followed
+    std::uint64_t lastWriteTime = 0; // of the entry itself, a FILETIME as one number
     bool isLink() const noexcept;
 };
 // Entries of a folder, "." and ".." left out, in the order the file system returns them.

@@ -7,6 +7,7 @@
 #       the masking rules in memory
 #   scripts/bench.sh logs [--rounds N]                  CollectLogs against xcopy /E /I /Y of the same places
 #   scripts/bench.sh startup [--rounds N]               the tool's start until its dialog is ready (median)
+#   scripts/bench.sh zip [--rounds N]                   PackFolder on an output folder against Info-ZIP zip -r of it
 # PRESETS chooses the builds (default: "test test64", or "test64" alone where 32-bit cannot run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +15,8 @@ source scripts/lib/build.sh
 jobs=${JOBS:-2} # two build jobs unless JOBS says otherwise
 area=${1:-}
 case "$area" in
-  masking|logs|startup) shift ;;
-  *) echo "usage: scripts/bench.sh masking|logs|startup [benchmark options]" >&2; exit 2 ;;
+  masking|logs|startup|zip) shift ;;
+  *) echo "usage: scripts/bench.sh masking|logs|startup|zip [benchmark options]" >&2; exit 2 ;;
 esac
 if [ -z "${PRESETS:-}" ]; then
   if [ "$(bash scripts/test-preset.sh)" = test ]; then PRESETS="test test64"; else PRESETS="test64"; fi

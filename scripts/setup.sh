@@ -16,6 +16,11 @@ have ninja                        || need+=(ninja-build)
 have clang++                      || need+=(clang)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 have objdump                      || need+=(binutils)
+# zlib for the zip packer, the static MinGW-w64 library of both architectures
+{ [ -f /usr/i686-w64-mingw32/lib/libz.a ] && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ]; } || need+=(libz-mingw-w64-dev)
+# The zip tests check archives with Info-ZIP unzip; the zip benchmark packs against Info-ZIP zip
+have zip                          || need+=(zip)
+have unzip                        || need+=(unzip)
 # The run command's walk-through without a display: a virtual display and its screenshots
 have xvfb-run                     || need+=(xvfb)
 have xauth                        || need+=(xauth)

@@ -12,7 +12,7 @@
 //   --mib N       size of each big text and file, default 256
 //   --huge-gib G  also mask a UTF-8 file of G GiB (more than 4 GiB shows the size limit is gone)
 //   --folder PATH where the files go, default %TEMP%\kelvo-masking-benchmark
-#include "benchmarks/masking/BenchmarkText.h"
+#include "benchmarks/common/BenchmarkText.h"
 #include "benchmarks/masking/FolderBenchmark.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"

@@ -6,6 +6,7 @@
 #include "core/UniqueHandle.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/UnixLink.h"
 
 #include <windows.h>
@@ -153,23 +154,9 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 // helpers); a full disk is shown in each.
 TEST_F(MaskingFaults, FullDiskKeepsTheFile)
 {
-    FileSystem::MakeDirectory(Path(L"small"));
-    // The mount lands on the real folder, not on the drive letter's link to it; umount needs that.
-    std::wstring unixFolder = Utf8ToWide(UnixPathOf(Path(L"small")));
-    const std::size_t drive = unixFolder.find(L"/dosdevices/c:/");
-    if (drive != std::wstring::npos)
-        unixFolder.replace(drive, 15, L"/drive_c/");
-    if (RunUnix(L"/bin/mount -t tmpfs -o size=24m tmpfs \"" + unixFolder + L"\"") != 0)
+    const SmallFileSystem small(Path(L"small"), 24);
+    if (!small.mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
-    struct Unmount {
-        std::wstring folder;
-        // Lazily: Wine may still hold the folder open for a while.
-        ~Unmount()
-        {
-            RunUnix(L"/bin/umount -l \"" + folder + L"\"");
-            RunUnix(L"/bin/rmdir \"" + folder + L"\"");
-        }
-    } unmount{unixFolder};
 
     for (const std::size_t bytes : {std::size_t{40} << 10, std::size_t{160} << 10, std::size_t{10} << 20}) {
         for (const Form& form : forms) {

@@ -31,7 +31,7 @@ std::string UnixPathOf(const std::wstring& windowsPath)
     return result;
 }
 
-int RunUnix(const std::wstring& commandLine)
+int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds)
 {
     // "start /unix" returns as soon as the Unix program has been started: its /wait does not wait
     // and its exit code is not the program's. So the command runs in a shell script that leaves
@@ -55,7 +55,7 @@ int RunUnix(const std::wstring& commandLine)
         const UniqueKernelHandle threadHandle(process.hThread);
         WaitForSingleObject(processHandle.get(), 30000);
         int exitCode = -1;
-        for (int waited = 0; waited < 60000; waited += 10) {
+        for (DWORD waited = 0; waited < timeoutSeconds * 1000; waited += 10) {
             if (FileSystem::Exists(result)) {
                 exitCode = std::stoi(FileSystem::ReadWholeFile(result));
                 break;
@@ -69,6 +69,31 @@ int RunUnix(const std::wstring& commandLine)
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+UnixRun RunUnixCapturing(const std::wstring& commandLine, unsigned timeoutSeconds)
+{
+    static LONG counter = 0;
+    const std::string name = "kelvo-unix-output-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(InterlockedIncrement(&counter)) + ".txt";
+    const std::wstring outputPath = Utf8ToWide("Z:\\tmp\\" + name);
+    UnixRun run;
+    run.exitCode = RunUnix(L"{\n" + commandLine + L"\n} >/tmp/" + Utf8ToWide(name) + L" 2>&1", timeoutSeconds);
+    try {
+        run.output = FileSystem::ReadWholeFile(outputPath);
+        FileSystem::RemoveFile(outputPath);
+    } catch (const FileSystem::Error& error) {
+        run.output = error.what();
+    }
+    return run;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 void MakeUnixLink(const std::wstring& target, const std::wstring& link)

@@ -10,8 +10,18 @@ void MakeUnixLink(const std::wstring& target, const std::wstring& link);
 std::string UnixPathOf(const std::wstring& windowsPath);
 
 // Runs a command line of /bin/sh inside the prefix and waits until it has ended; returns its exit
-// code, -1 when it could not be started or did not end within a minute.
-int RunUnix(const std::wstring& commandLine);
+// code, -1 when it could not be started or did not end within timeoutSeconds.
+int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds = 60);
+
+// RunUnix with what the command writes to its output and error streams.
+struct UnixRun {
+    int exitCode = -1;
+    std::string output;
+};
+UnixRun RunUnixCapturing(const std::wstring& commandLine, unsigned timeoutSeconds = 60);
+
+// Quotes text for /bin/sh as one word.
+std::string ShellQuoted(const std::string& text);
 
 // Deletes a folder tree from the Linux side (rm -rf, which never follows links): the way to
 // remove what Wine cannot, a Unix link to a folder. Returns true when the tree is gone.

@@ -1,9 +1,10 @@
 #pragma once
-// What the masking benchmarks share: log-like text, a clock, the process's peak memory.
+// What the benchmarks share: log-like text, a clock, medians, the process's peak memory.
 #include <windows.h>
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
@@ -19,6 +20,13 @@ using Clock = std::chrono::steady_clock;
 inline double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A pool of log lines: mostly ordinary ones, one in ten carrying keys of the rules, the user name

@@ -1,0 +1,378 @@
+#include "core/ZipWriter.h"
+
+#include "core/TextConversion.h"
+
+#include <windows.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t DataDescriptorSignature = 0x08074b50;
+constexpr std::uint32_t CentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t Zip64EndSignature = 0x06064b50;
+constexpr std::uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t EndSignature = 0x06054b50;
+
+constexpr std::uint16_t Stored = 0;
+constexpr std::uint16_t Deflated = 8;
+constexpr std::uint16_t SizesFollowData = 1u << 3; // data descriptor
+constexpr std::uint16_t Utf8Name = 1u << 11;
+constexpr std::uint16_t Zip64ExtraTag = 0x0001;
+
+// 2.0 reads deflate and folders, 4.5 Zip64.
+constexpr std::uint16_t Version20 = 20;
+constexpr std::uint16_t Version45 = 45;
+// Made by Windows NTFS (host 10): the external attributes are DOS ones. Not MS-DOS (host 0):
+// Info-ZIP unzip translates those names from the OEM code page even when they are flagged UTF-8.
+constexpr std::uint16_t MadeBy = (10 << 8) | Version45;
+
+constexpr std::uint32_t FolderAttribute = 0x10;
+
+// A 32-bit field at this value (or above it) means "see the Zip64 record"; so does 0xFFFF for the
+// entry count.
+constexpr std::uint64_t Limit32 = 0xFFFFFFFF;
+constexpr std::uint64_t Limit16 = 0xFFFF;
+
+// Deflate may expand data it cannot compress, by zlib's bound a little over 0.03 % plus a few
+// bytes; a margin of 1/1024 plus 1 KiB is well above that. Whether the sizes need Zip64 has to be
+// known before the entry's header is written, so the decision rests on this bound.
+bool NeedsZip64Sizes(std::uint64_t size)
+{
+    return size >= Limit32 || size + size / 1024 + 1024 >= Limit32;
+}
+
+void Put16(std::string& out, std::uint64_t value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, std::uint64_t value)
+{
+    Put16(out, value & 0xFFFF);
+    Put16(out, (value >> 16) & 0xFFFF);
+}
+
+void Put64(std::string& out, std::uint64_t value)
+{
+    Put32(out, value & 0xFFFFFFFF);
+    Put32(out, value >> 32);
+}
+
+// The 32-bit field of a value that may live in the Zip64 extra field instead.
+std::uint64_t Field32(std::uint64_t value, bool inZip64Extra)
+{
+    return inZip64Extra ? Limit32 : value;
+}
+
+struct DosTime {
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+};
+
+// Local time, as unzip tools read it; the format holds 1980 to 2107 in steps of two seconds, so
+// times outside that range are clamped to its ends.
+DosTime ToDosTime(std::uint64_t fileTime)
+{
+    FILETIME utc{};
+    utc.dwLowDateTime = static_cast<DWORD>(fileTime & 0xFFFFFFFF);
+    utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
+    SYSTEMTIME universal{};
+    SYSTEMTIME local{};
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        local = SYSTEMTIME{1980, 1, 0, 1, 0, 0, 0, 0};
+    if (local.wYear < 1980)
+        local = SYSTEMTIME{1980, 1, 0, 1, 0, 0, 0, 0};
+    else if (local.wYear > 2107)
+        local = SYSTEMTIME{2107, 12, 0, 31, 23, 59, 58, 0};
+    DosTime dos;
+    dos.time = static_cast<std::uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
+    dos.date = static_cast<std::uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
+    return dos;
+}
+
+std::string EntryName(std::wstring_view name, bool folder)
+{
+    std::string utf8 = WideToUtf8(name);
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    if (folder)
+        utf8.push_back('/');
+    if (utf8.empty() || utf8 == "/" || utf8.size() > Limit16)
+        throw std::runtime_error("zip entry name of " + std::to_string(utf8.size()) +
+                                 " bytes: a name has 1 to 65535 bytes");
+    return utf8;
+}
+
+} // namespace
+
+struct ZipWriter::Entry {
+    std::string name;
+    DosTime modified;
+    std::uint16_t flags = Utf8Name;
+    std::uint16_t method = Stored;
+    std::uint32_t externalAttributes = 0;
+    bool zip64Sizes = false; // chosen before the data: the local header and descriptor use it too
+    std::uint64_t offset = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+};
+
+// zlib's deflate state, set up for raw deflate (the zip entry carries its own CRC).
+class ZipWriter::Deflater {
+public:
+    Deflater()
+    {
+        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("zlib: cannot start deflate");
+    }
+    ~Deflater() { deflateEnd(&stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    [[noreturn]] void Fail(const char* what, int code) const
+    {
+        throw std::runtime_error(std::string("zlib: ") + what + " failed with " + std::to_string(code) +
+                                 (stream.msg ? std::string(": ") + stream.msg : std::string()));
+    }
+
+    z_stream stream{};
+};
+
+ZipWriter::ZipWriter(Output output)
+    : output_(std::move(output)), buffer_(OutputBytes), readBuffer_(ReadBytes), deflater_(std::make_unique<Deflater>())
+{
+}
+
+ZipWriter::~ZipWriter() = default;
+
+void ZipWriter::AddFolder(std::wstring_view name, std::uint64_t lastWriteTime)
+{
+    Entry entry;
+    entry.name = EntryName(name, true);
+    entry.modified = ToDosTime(lastWriteTime);
+    entry.externalAttributes = FolderAttribute;
+    entry.offset = written_;
+    WriteLocalHeader(entry);
+    AddToCentralDirectory(entry);
+}
+
+void ZipWriter::AddFile(std::wstring_view name, std::uint64_t lastWriteTime, std::uint64_t size, const Source& source)
+{
+    Entry entry;
+    entry.name = EntryName(name, false);
+    entry.modified = ToDosTime(lastWriteTime);
+    entry.offset = written_;
+    if (size == 0) {
+        // Stored with its (empty) sizes and CRC in the header: nothing to compress, no descriptor.
+        WriteLocalHeader(entry);
+    } else {
+        entry.method = Deflated;
+        entry.flags |= SizesFollowData;
+        entry.zip64Sizes = NeedsZip64Sizes(size);
+        WriteLocalHeader(entry);
+        Deflate(entry, size, source);
+        WriteDataDescriptor(entry);
+    }
+    AddToCentralDirectory(entry);
+}
+
+void ZipWriter::WriteLocalHeader(const Entry& entry)
+{
+    // With a data descriptor the CRC and sizes are zero here; a Zip64 entry then says so in its
+    // extra field and sets the 32-bit sizes to the Zip64 mark.
+    std::string header;
+    Put32(header, LocalHeaderSignature);
+    Put16(header, entry.zip64Sizes ? Version45 : Version20);
+    Put16(header, entry.flags);
+    Put16(header, entry.method);
+    Put16(header, entry.modified.time);
+    Put16(header, entry.modified.date);
+    Put32(header, entry.crc);
+    Put32(header, Field32(entry.compressedSize, entry.zip64Sizes));
+    Put32(header, Field32(entry.size, entry.zip64Sizes));
+    Put16(header, entry.name.size());
+    Put16(header, entry.zip64Sizes ? 20 : 0);
+    header += entry.name;
+    if (entry.zip64Sizes) {
+        Put16(header, Zip64ExtraTag);
+        Put16(header, 16);
+        Put64(header, entry.size);
+        Put64(header, entry.compressedSize);
+    }
+    Append(header.data(), header.size());
+}
+
+void ZipWriter::Deflate(Entry& entry, std::uint64_t size, const Source& source)
+{
+    z_stream& stream = deflater_->stream;
+    const int reset = deflateReset(&stream);
+    if (reset != Z_OK)
+        deflater_->Fail("deflateReset", reset);
+    uLong crc = crc32(0, nullptr, 0);
+    // Deflates what is in next_in into the output buffer, handing the buffer out whenever it
+    // fills; returns deflate's last result.
+    const auto run = [&](int flush) {
+        int result;
+        do {
+            if (buffered_ == buffer_.size())
+                FlushOutput();
+            const std::size_t room = buffer_.size() - buffered_;
+            stream.next_out = buffer_.data() + buffered_;
+            stream.avail_out = static_cast<uInt>(room);
+            result = deflate(&stream, flush);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                deflater_->Fail("deflate", result);
+            const std::size_t produced = room - stream.avail_out;
+            buffered_ += produced;
+            written_ += produced;
+            entry.compressedSize += produced;
+        } while (flush == Z_FINISH ? result != Z_STREAM_END : stream.avail_out == 0);
+    };
+
+    while (entry.size < size) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(readBuffer_.size(), size - entry.size));
+        const std::size_t read = std::min(source(readBuffer_.data(), wanted), wanted);
+        if (read == 0)
+            break;
+        crc = crc32(crc, readBuffer_.data(), static_cast<uInt>(read));
+        entry.size += read;
+        stream.next_in = readBuffer_.data();
+        stream.avail_in = static_cast<uInt>(read);
+        run(Z_NO_FLUSH);
+    }
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
+    run(Z_FINISH);
+    entry.crc = static_cast<std::uint32_t>(crc);
+    // The bound makes this impossible; an archive with a wrong size would be worse than none.
+    if (!entry.zip64Sizes && entry.compressedSize >= Limit32)
+        throw std::runtime_error("zip entry grew past the size chosen for its header: " + entry.name);
+}
+
+void ZipWriter::WriteDataDescriptor(const Entry& entry)
+{
+    std::string descriptor;
+    Put32(descriptor, DataDescriptorSignature);
+    Put32(descriptor, entry.crc);
+    if (entry.zip64Sizes) {
+        Put64(descriptor, entry.compressedSize);
+        Put64(descriptor, entry.size);
+    } else {
+        Put32(descriptor, entry.compressedSize);
+        Put32(descriptor, entry.size);
+    }
+    Append(descriptor.data(), descriptor.size());
+}
+
+void ZipWriter::AddToCentralDirectory(const Entry& entry)
+{
+    // The Zip64 extra field holds, in this order, only the values whose 32-bit field is marked.
+    const bool sizesInExtra = entry.zip64Sizes || entry.size >= Limit32 || entry.compressedSize >= Limit32;
+    const bool offsetInExtra = entry.offset >= Limit32;
+    std::string extra;
+    if (sizesInExtra) {
+        Put64(extra, entry.size);
+        Put64(extra, entry.compressedSize);
+    }
+    if (offsetInExtra)
+        Put64(extra, entry.offset);
+    if (!extra.empty()) {
+        std::string field;
+        Put16(field, Zip64ExtraTag);
+        Put16(field, extra.size());
+        extra = field + extra;
+    }
+
+    std::string& record = centralDirectory_;
+    Put32(record, CentralHeaderSignature);
+    Put16(record, MadeBy);
+    Put16(record, extra.empty() ? Version20 : Version45);
+    Put16(record, entry.flags);
+    Put16(record, entry.method);
+    Put16(record, entry.modified.time);
+    Put16(record, entry.modified.date);
+    Put32(record, entry.crc);
+    Put32(record, Field32(entry.compressedSize, sizesInExtra));
+    Put32(record, Field32(entry.size, sizesInExtra));
+    Put16(record, entry.name.size());
+    Put16(record, extra.size());
+    Put16(record, 0); // comment
+    Put16(record, 0); // disk
+    Put16(record, 0); // internal attributes
+    Put32(record, entry.externalAttributes);
+    Put32(record, Field32(entry.offset, offsetInExtra));
+    record += entry.name;
+    record += extra;
+    ++entries_;
+}
+
+void ZipWriter::Finish()
+{
+    const std::uint64_t directoryOffset = written_;
+    const std::uint64_t directorySize = centralDirectory_.size();
+    Append(centralDirectory_.data(), centralDirectory_.size());
+    std::string().swap(centralDirectory_);
+    WriteEndRecords(directoryOffset, directorySize);
+    FlushOutput();
+}
+
+void ZipWriter::WriteEndRecords(std::uint64_t directoryOffset, std::uint64_t directorySize)
+{
+    std::string end;
+    if (entries_ >= Limit16 || directorySize >= Limit32 || directoryOffset >= Limit32) {
+        const std::uint64_t zip64EndOffset = written_;
+        Put32(end, Zip64EndSignature);
+        Put64(end, 44); // the record's size after this field
+        Put16(end, MadeBy);
+        Put16(end, Version45);
+        Put32(end, 0); // this disk
+        Put32(end, 0); // the disk of the central directory
+        Put64(end, entries_);
+        Put64(end, entries_);
+        Put64(end, directorySize);
+        Put64(end, directoryOffset);
+        Put32(end, Zip64LocatorSignature);
+        Put32(end, 0); // the disk of the Zip64 end record
+        Put64(end, zip64EndOffset);
+        Put32(end, 1); // disks in all
+    }
+    Put32(end, EndSignature);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, std::min(entries_, Limit16));
+    Put16(end, std::min(entries_, Limit16));
+    Put32(end, std::min(directorySize, Limit32));
+    Put32(end, std::min(directoryOffset, Limit32));
+    Put16(end, 0); // comment
+    Append(end.data(), end.size());
+}
+
+void ZipWriter::Append(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    written_ += size;
+    while (size > 0) {
+        if (buffered_ == buffer_.size())
+            FlushOutput();
+        const std::size_t piece = std::min(size, buffer_.size() - buffered_);
+        std::memcpy(buffer_.data() + buffered_, bytes, piece);
+        buffered_ += piece;
+        bytes += piece;
+        size -= piece;
+    }
+}
+
+void ZipWriter::FlushOutput()
+{
+    if (buffered_ == 0)
+        return;
+    output_(buffer_.data(), buffered_);
+    buffered_ = 0;
+}
