@@ -71,8 +71,8 @@ protected:
     Tree Unzipped(const std::wstring& archive)
     {
         const TempFolder into(work().path());
-        const int code = RunUnix(L"unzip -q '" + Utf8ToWide(UnixPathOf(archive)) + L"' -d '" +
-                                 Utf8ToWide(UnixPathOf(into.path())) + L"'");
+        const int code = RunUnix(L"unzip -q " + Utf8ToWide(ShellQuoted(UnixPathOf(archive))) + L" -d " +
+                                 Utf8ToWide(ShellQuoted(UnixPathOf(into.path()))));
         EXPECT_EQ(0, code) << "unzip of " << WideToUtf8(archive);
         return ReadTreeWithToolLogs(into.path());
     }

@@ -266,17 +266,13 @@ protected:
         const std::wstring folder = L"C:\\ITCollect\\PC042";
         FileSystem::RemoveTree(L"C:\\ITCollect"); // an earlier demo's collection
         RunCommand(L"/collect /out:" + folder + L" /mask /zip");
-        const std::wstring listing = work_->path() + L"\\listing.txt";
-        if (RunUnix(L"unzip -l '" + Utf8ToWide(UnixPathOf(folder + L".zip")) + L"' > '" +
-                    Utf8ToWide(UnixPathOf(listing)) + L"'") == 0) {
-            Say("  the archive as Info-ZIP's unzip lists it:");
-            std::string text = FileSystem::ReadWholeFile(listing);
-            for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-                end = text.find('\n', start);
-                if (end == std::string::npos)
-                    end = text.size();
-                Say("    " + text.substr(start, end - start));
-            }
+        const UnixRun listing = RunUnixCapturing(L"unzip -l " + Utf8ToWide(ShellQuoted(UnixPathOf(folder + L".zip"))));
+        Say("  the archive as Info-ZIP's unzip lists it (exit code " + std::to_string(listing.exitCode) + "):");
+        for (std::size_t start = 0, end; start < listing.output.size(); start = end + 1) {
+            end = listing.output.find('\n', start);
+            if (end == std::string::npos)
+                end = listing.output.size();
+            Say("    " + listing.output.substr(start, end - start));
         }
 
         RunCommand(L"/logs:off");
