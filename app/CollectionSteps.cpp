@@ -1,9 +1,22 @@
 #include "app/CollectionSteps.h"
 
+#include "core/FileSystem.h"
 #include "core/MachineInfo.h"
 #include "core/Platform.h"
 #include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+#include "logs/PathHelpers.h"
 #include "product/ProductReport.h"
+
+bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& userName)
+{
+    try {
+        return IsOutputFolderClean(folder);
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        return false;
+    }
+}
 
 std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notices)
 {

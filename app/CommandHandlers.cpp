@@ -3,8 +3,6 @@
 #include "app/resource.h"
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
-#include "logs/PathHelpers.h"
 #include "masking/DataMasking.h"
 
 namespace {
@@ -38,14 +36,7 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
         ShowResultMessage(L"Please select Folder", Success);
         return;
     }
-    bool clean = false;
-    try {
-        clean = IsOutputFolderClean(folder);
-    } catch (const FileSystem::Error& error) {
-        // A folder that cannot be looked into may hold anything: ask, as for a full one.
-        LogLine(LogLevel::Error) << "file sys err: "
-                                 << HideUserName(std::string(error.what()), session->Files().userName);
-    }
+    const bool clean = IsOutputFolderCleanLogged(folder, session->Files().userName);
     if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
                            L"log files. Do you want to continue?") != IDYES)
         return;

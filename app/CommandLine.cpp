@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,18 @@ CommandLineRequest NotUnderstood(const std::wstring& why)
 // The switch a restart by the system adds (see RestartRegistration.h): it starts the dialog.
 const wchar_t RestartSwitch[] = L"restartbyrestartmanager";
 
+// The switches of /collect that take no value.
+bool* CollectFlag(CommandLineRequest& request, const std::wstring& name)
+{
+    const std::pair<const wchar_t*, bool*> flags[] = {
+        {L"mask", &request.mask}, {L"zip", &request.zip}, {L"keep", &request.keep}, {L"overwrite", &request.overwrite}};
+    for (const auto& [flagName, flag] : flags) {
+        if (name == flagName)
+            return flag;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& arguments)
@@ -45,7 +58,7 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& arguments)
         const std::wstring name = Lower(argument.substr(1, colon == std::wstring::npos ? std::wstring::npos : colon - 1));
         const bool hasValue = colon != std::wstring::npos;
         const std::wstring value = hasValue ? argument.substr(colon + 1) : std::wstring();
-        if (!seen.insert(name == L"logs" ? L"logs" : name).second)
+        if (!seen.insert(name).second)
             return NotUnderstood(L"switch given twice: " + argument);
 
         if (name == L"?" && !hasValue) {
@@ -67,17 +80,8 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& arguments)
                 return NotUnderstood(L"/out: needs a folder: " + argument);
             request.outFolder = value;
             collectOnly.push_back(argument);
-        } else if (name == L"mask" && !hasValue) {
-            request.mask = true;
-            collectOnly.push_back(argument);
-        } else if (name == L"zip" && !hasValue) {
-            request.zip = true;
-            collectOnly.push_back(argument);
-        } else if (name == L"keep" && !hasValue) {
-            request.keep = true;
-            collectOnly.push_back(argument);
-        } else if (name == L"overwrite" && !hasValue) {
-            request.overwrite = true;
+        } else if (bool* flag = CollectFlag(request, name); flag && !hasValue) {
+            *flag = true;
             collectOnly.push_back(argument);
         } else if (name == RestartSwitch && hasValue) {
             restart = true;

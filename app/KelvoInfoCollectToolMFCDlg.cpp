@@ -132,15 +132,7 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
 void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& error)
 {
     // The user sees one failure box whatever it was; the log says what it really was.
-    std::string line;
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileSystem::Error& fileError) {
-        line = "file sys err: " + std::string(fileError.what());
-    } catch (...) {
-        line = "unexpected err: " + CurrentExceptionText();
-    }
-    LogLine(LogLevel::Error) << HideUserName(line, session ? session->Files().userName : std::wstring());
+    LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), session ? session->Files().userName : std::wstring());
     ShowResultMessage(L"Operation failure.", FileSystemError);
 }
 

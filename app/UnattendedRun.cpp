@@ -10,7 +10,6 @@
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
-#include "logs/PathHelpers.h"
 #include "masking/DataMasking.h"
 #include "product/ProductConstants.h"
 #include "product/ProductInfo.h"
@@ -149,14 +148,7 @@ int UnattendedRun::Start()
     }
 
     if (request_.command == ToolCommand::Collect && !request_.overwrite) {
-        bool clean = false;
-        try {
-            clean = IsOutputFolderClean(outputFolder_);
-        } catch (const FileSystem::Error& error) {
-            // A folder that cannot be looked into may hold anything: as for a full one.
-            LogLine(LogLevel::Error) << "file sys err: "
-                                     << HideUserName(std::string(error.what()), session_->Files().userName);
-        }
+        const bool clean = IsOutputFolderCleanLogged(outputFolder_, session_->Files().userName);
         if (!clean) {
             console_.Line(L"The log save directory is not empty: collecting may overwrite old log files. Add "
                           L"/overwrite to collect into it anyway.");
@@ -318,16 +310,8 @@ int UnattendedRun::Finish()
 
 int UnattendedRun::Failed(const std::exception_ptr& error)
 {
-    std::string line;
-    try {
-        std::rethrow_exception(error);
-    } catch (const FileSystem::Error& fileError) {
-        line = "file sys err: " + std::string(fileError.what());
-    } catch (...) {
-        line = "unexpected err: " + CurrentExceptionText();
-    }
     const ToolLogOperation operation;
-    LogLine(LogLevel::Error) << HideUserName(line, session_ ? session_->Files().userName : std::wstring());
+    LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), session_ ? session_->Files().userName : std::wstring());
     Notices().result(L"Operation failure.", FileSystemError);
     Remember(FileSystemError);
     return Finish();

@@ -1,5 +1,7 @@
 #include "core/ExceptionText.h"
 
+#include "core/FileSystem.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -35,5 +37,16 @@ std::string CurrentExceptionText() noexcept
         }
     } catch (...) {
         return std::string();
+    }
+}
+
+std::string FailedWorkLine(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSystem::Error& fileError) {
+        return "file sys err: " + std::string(fileError.what());
+    } catch (...) {
+        return "unexpected err: " + CurrentExceptionText();
     }
 }
