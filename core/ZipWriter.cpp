@@ -42,8 +42,8 @@ constexpr std::uint64_t Limit16 = 0xFFFF;
 
 // Deflate may expand data it cannot compress, by zlib's bound a little over 0.03 % plus a few
 // bytes, and each block's sync flush adds about 5 bytes per 256 KiB; a margin of 1/1024 plus
-// 1 KiB is well above both. Whether the sizes need Zip64 has to be
-// known before the entry's header is written, so the decision rests on this bound.
+// 1 KiB is well above both. Whether the sizes need Zip64 has to be known before the entry's
+// header is written, so the decision rests on this bound.
 bool NeedsZip64Sizes(std::uint64_t size)
 {
     return size >= Limit32 || size + size / 1024 + 1024 >= Limit32;
@@ -99,6 +99,11 @@ DosTime ToDosTime(std::uint64_t fileTime)
     return dos;
 }
 
+unsigned WorkerThreads()
+{
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 std::string EntryName(std::wstring_view name, bool folder)
 {
     std::string utf8 = WideToUtf8(name);
@@ -125,15 +130,6 @@ struct ZipWriter::Entry {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
 };
-
-namespace {
-
-unsigned WorkerThreads()
-{
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
-} // namespace
 
 // Two blocks per worker keep each busy while the calling thread reads and writes; two more let the
 // reading run ahead of the oldest block.

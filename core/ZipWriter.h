@@ -26,9 +26,9 @@
 // Finish().
 //
 // Memory stays bounded whatever the sizes: at most two blocks per worker plus two are in flight
-// (about 0.6 MiB each), each worker has zlib's state (about 0.3 MiB), and the output goes through
-// one 1 MiB buffer; only the central directory grows, by one record per entry, until Finish()
-// writes it. About 3 MiB on two cores.
+// (about 0.55 MiB each, made as needed), each worker has zlib's state (about 0.3 MiB), and the
+// output goes through one 1 MiB buffer: about 5 MiB on two cores. Only the central directory
+// grows, by one record per entry, until Finish() writes it.
 // Errors: zlib failures and names longer than the format allows throw std::runtime_error; whatever
 // the output or a source throws passes through, from the call that met it (a later one for the
 // output or zlib). After an error the archive is unusable; destroying the writer stops and joins
