@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -40,8 +41,9 @@ constexpr std::uint64_t Limit32 = 0xFFFFFFFF;
 constexpr std::uint64_t Limit16 = 0xFFFF;
 
 // Deflate may expand data it cannot compress, by zlib's bound a little over 0.03 % plus a few
-// bytes; a margin of 1/1024 plus 1 KiB is well above that. Whether the sizes need Zip64 has to be
-// known before the entry's header is written, so the decision rests on this bound.
+// bytes, and each block's sync flush adds about 5 bytes per 256 KiB; a margin of 1/1024 plus
+// 1 KiB is well above both. Whether the sizes need Zip64 has to be known before the entry's
+// header is written, so the decision rests on this bound.
 bool NeedsZip64Sizes(std::uint64_t size)
 {
     return size >= Limit32 || size + size / 1024 + 1024 >= Limit32;
@@ -97,6 +99,11 @@ DosTime ToDosTime(std::uint64_t fileTime)
     return dos;
 }
 
+unsigned WorkerThreads()
+{
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 std::string EntryName(std::wstring_view name, bool folder)
 {
     std::string utf8 = WideToUtf8(name);
@@ -124,29 +131,11 @@ struct ZipWriter::Entry {
     std::uint64_t size = 0;
 };
 
-// zlib's deflate state, set up for raw deflate (the zip entry carries its own CRC).
-class ZipWriter::Deflater {
-public:
-    Deflater()
-    {
-        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("zlib: cannot start deflate");
-    }
-    ~Deflater() { deflateEnd(&stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    [[noreturn]] void Fail(const char* what, int code) const
-    {
-        throw std::runtime_error(std::string("zlib: ") + what + " failed with " + std::to_string(code) +
-                                 (stream.msg ? std::string(": ") + stream.msg : std::string()));
-    }
-
-    z_stream stream{};
-};
-
+// Two blocks per worker keep each busy while the calling thread reads and writes; two more let the
+// reading run ahead of the oldest block.
 ZipWriter::ZipWriter(Output output)
-    : output_(std::move(output)), buffer_(OutputBytes), readBuffer_(ReadBytes), deflater_(std::make_unique<Deflater>())
+    : output_(std::move(output)), buffer_(OutputBytes), mostBlocks_(2 * WorkerThreads() + 2),
+      dictionary_(DictionaryBytes), pool_(WorkerThreads())
 {
 }
 
@@ -154,33 +143,124 @@ ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::AddFolder(std::wstring_view name, std::uint64_t lastWriteTime)
 {
-    Entry entry;
-    entry.name = EntryName(name, true);
-    entry.modified = ToDosTime(lastWriteTime);
-    entry.externalAttributes = FolderAttribute;
-    entry.offset = written_;
-    WriteLocalHeader(entry);
-    AddToCentralDirectory(entry);
+    auto entry = std::make_unique<Entry>();
+    entry->name = EntryName(name, true);
+    entry->modified = ToDosTime(lastWriteTime);
+    entry->externalAttributes = FolderAttribute;
+    Queue({std::move(entry), nullptr});
 }
 
 void ZipWriter::AddFile(std::wstring_view name, std::uint64_t lastWriteTime, std::uint64_t size, const Source& source)
 {
-    Entry entry;
-    entry.name = EntryName(name, false);
-    entry.modified = ToDosTime(lastWriteTime);
-    entry.offset = written_;
+    auto entry = std::make_unique<Entry>();
+    entry->name = EntryName(name, false);
+    entry->modified = ToDosTime(lastWriteTime);
     if (size == 0) {
         // Stored with its (empty) sizes and CRC in the header: nothing to compress, no descriptor.
-        WriteLocalHeader(entry);
-    } else {
-        entry.method = Deflated;
-        entry.flags |= SizesFollowData;
-        entry.zip64Sizes = NeedsZip64Sizes(size);
-        WriteLocalHeader(entry);
-        Deflate(entry, size, source);
-        WriteDataDescriptor(entry);
+        Queue({std::move(entry), nullptr});
+        return;
     }
+    entry->method = Deflated;
+    entry->flags |= SizesFollowData;
+    entry->zip64Sizes = NeedsZip64Sizes(size);
+    Queue({std::move(entry), nullptr});
+    ReadBlocks(size, source);
+}
+
+// Reads the entry's blocks and hands each to the workers; the last is the one that reaches size or
+// meets the source's end (an empty one when the source ends just after a full block).
+void ZipWriter::ReadBlocks(std::uint64_t size, const Source& source)
+{
+    std::uint64_t taken = 0;
+    dictionarySize_ = 0;
+    bool last = false;
+    while (!last) {
+        DeflateBlock& block = FreeBlock();
+        block.input.resize(DictionaryBytes + BlockBytes);
+        std::memcpy(block.input.data(), dictionary_.data(), dictionarySize_);
+        block.dictionary = dictionarySize_;
+        unsigned char* data = block.input.data() + dictionarySize_;
+        std::size_t filled = 0;
+        bool ended = false;
+        while (filled < BlockBytes && taken < size) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(BlockBytes - filled, size - taken));
+            const std::size_t read = std::min(source(data + filled, wanted), wanted);
+            if (read == 0) {
+                ended = true;
+                break;
+            }
+            filled += read;
+            taken += read;
+        }
+        last = ended || taken == size;
+        block.size = filled;
+        block.last = last;
+        // The next block's dictionary, kept apart: this block may be written and reused before the
+        // next one is filled.
+        dictionarySize_ = std::min(filled, DictionaryBytes);
+        std::memcpy(dictionary_.data(), data + filled - dictionarySize_, dictionarySize_);
+        pool_.Submit(block);
+        Queue({nullptr, &block});
+    }
+}
+
+DeflateBlock& ZipWriter::FreeBlock()
+{
+    while (freeBlocks_.empty()) {
+        if (blocks_.size() >= mostBlocks_ && steps_.empty())
+            throw std::logic_error("zip writer used after an error"); // a block was lost with it
+        if (blocks_.size() < mostBlocks_) {
+            blocks_.push_back(std::make_unique<DeflateBlock>());
+            freeBlocks_.push_back(blocks_.back().get());
+        } else {
+            WriteFirstStep();
+        }
+    }
+    DeflateBlock* block = freeBlocks_.back();
+    freeBlocks_.pop_back();
+    return *block;
+}
+
+// Entries without data take no block; the steps they queue are bounded too.
+void ZipWriter::Queue(Step step)
+{
+    while (steps_.size() >= 4 * mostBlocks_)
+        WriteFirstStep();
+    steps_.push_back(std::move(step));
+}
+
+// Writes the oldest queued step, waiting for its block to be deflated.
+void ZipWriter::WriteFirstStep()
+{
+    Step& step = steps_.front();
+    if (step.entry) {
+        writing_ = std::move(step.entry);
+        steps_.pop_front();
+        writing_->offset = written_;
+        WriteLocalHeader(*writing_);
+        if (writing_->method == Stored) {
+            AddToCentralDirectory(*writing_);
+            writing_.reset();
+        }
+        return;
+    }
+    DeflateBlock& block = *step.block;
+    steps_.pop_front();
+    pool_.Wait(block);
+    Entry& entry = *writing_;
+    Append(block.output.data(), block.produced);
+    entry.compressedSize += block.produced;
+    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, block.crc, static_cast<z_off_t>(block.size)));
+    entry.size += block.size;
+    freeBlocks_.push_back(&block);
+    if (!block.last)
+        return;
+    // The bound makes this impossible; an archive with a wrong size would be worse than none.
+    if (!entry.zip64Sizes && entry.compressedSize >= Limit32)
+        throw std::runtime_error("zip entry grew past the size chosen for its header: " + entry.name);
+    WriteDataDescriptor(entry);
     AddToCentralDirectory(entry);
+    writing_.reset();
 }
 
 void ZipWriter::WriteLocalHeader(const Entry& entry)
@@ -207,53 +287,6 @@ void ZipWriter::WriteLocalHeader(const Entry& entry)
         Put64(header, entry.compressedSize);
     }
     Append(header.data(), header.size());
-}
-
-void ZipWriter::Deflate(Entry& entry, std::uint64_t size, const Source& source)
-{
-    z_stream& stream = deflater_->stream;
-    const int reset = deflateReset(&stream);
-    if (reset != Z_OK)
-        deflater_->Fail("deflateReset", reset);
-    uLong crc = crc32(0, nullptr, 0);
-    // Deflates what is in next_in into the output buffer, handing the buffer out whenever it
-    // fills; returns deflate's last result.
-    const auto run = [&](int flush) {
-        int result;
-        do {
-            if (buffered_ == buffer_.size())
-                FlushOutput();
-            const std::size_t room = buffer_.size() - buffered_;
-            stream.next_out = buffer_.data() + buffered_;
-            stream.avail_out = static_cast<uInt>(room);
-            result = deflate(&stream, flush);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                deflater_->Fail("deflate", result);
-            const std::size_t produced = room - stream.avail_out;
-            buffered_ += produced;
-            written_ += produced;
-            entry.compressedSize += produced;
-        } while (flush == Z_FINISH ? result != Z_STREAM_END : stream.avail_out == 0);
-    };
-
-    while (entry.size < size) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(readBuffer_.size(), size - entry.size));
-        const std::size_t read = std::min(source(readBuffer_.data(), wanted), wanted);
-        if (read == 0)
-            break;
-        crc = crc32(crc, readBuffer_.data(), static_cast<uInt>(read));
-        entry.size += read;
-        stream.next_in = readBuffer_.data();
-        stream.avail_in = static_cast<uInt>(read);
-        run(Z_NO_FLUSH);
-    }
-    stream.next_in = nullptr;
-    stream.avail_in = 0;
-    run(Z_FINISH);
-    entry.crc = static_cast<std::uint32_t>(crc);
-    // The bound makes this impossible; an archive with a wrong size would be worse than none.
-    if (!entry.zip64Sizes && entry.compressedSize >= Limit32)
-        throw std::runtime_error("zip entry grew past the size chosen for its header: " + entry.name);
 }
 
 void ZipWriter::WriteDataDescriptor(const Entry& entry)
@@ -315,6 +348,8 @@ void ZipWriter::AddToCentralDirectory(const Entry& entry)
 
 void ZipWriter::Finish()
 {
+    while (!steps_.empty())
+        WriteFirstStep();
     const std::uint64_t directoryOffset = written_;
     const std::uint64_t directorySize = centralDirectory_.size();
     Append(centralDirectory_.data(), centralDirectory_.size());

@@ -1,6 +1,9 @@
 #pragma once
+#include "core/DeflatePool.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,10 +18,21 @@
 // where a size, an offset or the entry count needs them, so nothing is limited to 4 GiB or 65,535
 // entries.
 //
-// Memory stays fixed while entries are written (one read buffer, one output buffer, zlib's state);
-// only the central directory grows, by one record per entry, until Finish() writes it.
+// Each entry's content is cut into blocks of 256 KiB that worker threads (one per core) deflate
+// at once, each primed with the 32 KiB before it, so together they are one deflate stream; the
+// archive is the same format as a single deflate would give, a few bytes longer per block. The
+// sources are read and the output is called on the calling thread only. AddFile returns once its
+// source is read; the blocks still being deflated are written by the following calls, and all by
+// Finish().
+//
+// Memory stays bounded whatever the sizes: at most two blocks per worker plus two are in flight
+// (about 0.55 MiB each, made as needed), each worker has zlib's state (about 0.3 MiB), and the
+// output goes through one 1 MiB buffer: about 5 MiB on two cores. Only the central directory
+// grows, by one record per entry, until Finish() writes it.
 // Errors: zlib failures and names longer than the format allows throw std::runtime_error; whatever
-// the output or a source throws passes through. After an error the archive is unusable.
+// the output or a source throws passes through, from the call that met it (a later one for the
+// output or zlib). After an error the archive is unusable; destroying the writer stops and joins
+// its threads.
 class ZipWriter {
 public:
     // Takes the archive's bytes in order.
@@ -42,16 +56,26 @@ public:
     // last call.
     void Finish();
 
+    // The size of the blocks an entry's content is deflated in.
+    static constexpr std::size_t BlockBytes = 256 * 1024;
+
 private:
-    // Fixed buffers: the read buffer for a source and the buffer the archive is written through.
-    static constexpr std::size_t ReadBytes = 256 * 1024;
+    static constexpr std::size_t DictionaryBytes = 32 * 1024;
     static constexpr std::size_t OutputBytes = 1024 * 1024;
 
     struct Entry;
-    class Deflater;
+    // One step of the archive, in archive order: an entry's start (its local header) or one block
+    // of its data.
+    struct Step {
+        std::unique_ptr<Entry> entry;
+        DeflateBlock* block = nullptr;
+    };
 
     void WriteLocalHeader(const Entry& entry);
-    void Deflate(Entry& entry, std::uint64_t size, const Source& source);
+    void ReadBlocks(std::uint64_t size, const Source& source);
+    DeflateBlock& FreeBlock();
+    void Queue(Step step);
+    void WriteFirstStep();
     void WriteDataDescriptor(const Entry& entry);
     void AddToCentralDirectory(const Entry& entry);
     void WriteEndRecords(std::uint64_t directoryOffset, std::uint64_t directorySize);
@@ -61,9 +85,16 @@ private:
     Output output_;
     std::vector<unsigned char> buffer_;   // the archive's next bytes, handed out when full
     std::size_t buffered_ = 0;
-    std::vector<unsigned char> readBuffer_;
-    std::unique_ptr<Deflater> deflater_;  // made once, reset for each entry
     std::uint64_t written_ = 0;           // bytes of the archive so far, buffered ones included
     std::string centralDirectory_;        // the records of the entries written so far
     std::uint64_t entries_ = 0;
+
+    const std::size_t mostBlocks_;                     // in flight at once
+    std::vector<std::unique_ptr<DeflateBlock>> blocks_; // made as needed, up to mostBlocks_
+    std::vector<DeflateBlock*> freeBlocks_;
+    std::deque<Step> steps_;                           // queued, not yet written
+    std::unique_ptr<Entry> writing_;                   // the entry whose blocks are being written
+    std::vector<unsigned char> dictionary_;            // the end of the block last read
+    std::size_t dictionarySize_ = 0;
+    DeflatePool pool_; // last: its threads are joined before the blocks they use go
 };

@@ -1,10 +1,13 @@
 #include "core/ZipWriter.h"
 
+#include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
 #include "tests/core/ZipChecks.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,20 @@ ZipWriter::Source BlockPatternSource()
         return size;
     };
 }
+
+// Log lines, cut to size: compressible, with matches that reach back across a block's start into
+// the previous block, and no period that a misplaced dictionary could hide behind.
+std::string LogText(std::size_t size)
+{
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "2024-03-05 09:" + std::to_string(line / 60 % 60) + ":" + std::to_string(line % 60) +
+                " INFO worker " + std::to_string(line % 7) + " finished job " + std::to_string(line) + "\r\n";
+    text.resize(size);
+    return text;
+}
+
+constexpr std::size_t Block = ZipWriter::BlockBytes;
 
 constexpr std::uint64_t FileTime2024 = 133'500'000'000'000'000; // early 2024
 
@@ -118,6 +136,8 @@ TEST(ZipWriter, AnEntryTakesTheSourceUpToItsSizeAtTheStart)
         {L"shrank.log", 100, "abc", 3},
         {L"was empty.log", 0, "now has text", 0},
         {L"became empty.log", 10, "", 0},
+        {L"shrank to a whole block.log", 3 * Block, LogText(Block), Block},
+        {L"grew past a block's end.log", 2 * Block + 7, LogText(3 * Block), 2 * Block + 7},
     };
     TempFolder scratch;
     const std::wstring archive = scratch / L"changing.zip";
@@ -146,4 +166,63 @@ TEST(ZipWriter, NamesTheFormatCannotHoldAreRefused)
         EXPECT_THROW(zip.AddFile(name, FileTime2024, 1, TextSource("x")), std::runtime_error);
         EXPECT_THROW(zip.AddFolder(name, FileTime2024), std::runtime_error);
     }
+}
+
+// Each block is deflated on its own with the end of the one before as its dictionary; a block
+// misplaced, primed wrongly or ended wrongly breaks the data or its CRC. Sizes around the block's.
+TEST(ZipWriter, ContentAcrossBlockBoundariesComesBackIntact)
+{
+    const std::size_t sizes[] = {1, Block - 1, Block, Block + 1, 3 * Block, 5 * Block + 1234};
+    TempFolder scratch;
+    const std::wstring archive = scratch / L"blocks.zip";
+    WriteArchive(archive, [&](ZipWriter& zip) {
+        for (const std::size_t size : sizes)
+            zip.AddFile(L"log" + std::to_wstring(size) + L".txt", FileTime2024, size, TextSource(LogText(size)));
+    });
+
+    const ArchiveCheck check = CheckArchive(archive);
+    EXPECT_EQ(check.infoZip.exitCode, 0) << check.infoZip.output;
+    const PythonZipReport& report = check.python;
+    EXPECT_TRUE(report.intact) << report.output;
+    ASSERT_EQ(report.entries.size(), std::size(sizes)) << report.output;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(report.entries[i].name);
+        EXPECT_EQ(report.entries[i].size, sizes[i]);
+        EXPECT_EQ(report.entries[i].method, 8);
+    }
+}
+
+// The source fails while earlier blocks, of this entry and the one before, are still being
+// deflated: its own error reaches the caller, the workers are stopped, and no archive replaces
+// the old one.
+TEST(ZipWriter, ASourceFailingWithBlocksInFlightEndsThePackWithItsError)
+{
+    TempFolder scratch;
+    const std::wstring archive = scratch / L"failed.zip";
+    const std::string old = "the archive of an earlier run";
+    WriteTestFile(archive, old);
+    const FileSystem::Error failure("ReadFile", ERROR_LOCK_VIOLATION, scratch / L"locked.log");
+    try {
+        WriteArchive(archive, [&](ZipWriter& zip) {
+            zip.AddFile(L"before.log", FileTime2024, 4 * Block, TextSource(LogText(4 * Block)));
+            zip.AddFile(L"locked.log", FileTime2024, 10 * Block,
+                        [&, source = TextSource(LogText(10 * Block)), at = std::size_t{0}](void* buffer, std::size_t size) mutable {
+                            if (at >= 5 * Block)
+                                throw failure;
+                            const std::size_t read = source(buffer, size);
+                            at += read;
+                            return read;
+                        });
+            ADD_FAILURE() << "the source's error did not come out of AddFile";
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const FileSystem::Error& error) {
+        EXPECT_STREQ(error.what(), failure.what());
+        EXPECT_EQ(error.systemCode(), static_cast<unsigned long>(ERROR_LOCK_VIOLATION));
+    }
+    std::vector<std::wstring> left;
+    for (const FileSystem::Entry& entry : FileSystem::ListFolder(scratch.path()))
+        left.push_back(entry.name);
+    EXPECT_EQ(left, std::vector<std::wstring>{L"failed.zip"}) << "no temporary file is left";
+    EXPECT_EQ(FileSystem::ReadWholeFile(archive), old);
 }
