@@ -70,11 +70,9 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
             product.SetRootKey(1);
             return product.ExportRegistryKey(row.keyName, folder + row.fileName);
         });
-        if (code != Success) {
+        if (code != Success)
             notices.result(row.failureText, code);
-            if (first == Success)
-                first = code;
-        }
+        KeepFirstFailure(first, code);
     }
     return first;
 }
@@ -90,8 +88,8 @@ ErrorCode SaveProductInfo(const std::wstring& folder, const std::wstring& system
 }
 
 CollectionResult CollectExportAndReport(LoggingSession& session, const std::wstring& folder,
-                                 const std::wstring& systemInfoText, std::wstring& productInfoText,
-                                 const StepNotices& notices, const ProgressReport& progress)
+                                        const std::wstring& systemInfoText, std::wstring& productInfoText,
+                                        const StepNotices& notices, const ProgressReport& progress)
 {
     LogLine(LogLevel::Info) << "begin extract log";
     const ErrorCode collected = session.Files().CollectLogs(progress);
@@ -110,9 +108,7 @@ CollectionResult CollectExportAndReport(LoggingSession& session, const std::wstr
     LogLine(LogLevel::Info) << "begin save product info";
     const ErrorCode saved = SaveProductInfo(folder, systemInfoText, productInfoText, notices);
     LogLine(LogLevel::Info) << "end save product info";
-    for (const ErrorCode code : {read, saved}) {
-        if (first == Success)
-            first = code;
-    }
+    KeepFirstFailure(first, read);
+    KeepFirstFailure(first, saved);
     return {true, first};
 }

@@ -133,18 +133,12 @@ void CKelvoInfoCollectToolMFCDlg::OnComponentLogsCheck()
     if (state != BST_CHECKED && state != BST_UNCHECKED)
         return;
     const bool on = state == BST_CHECKED;
-    LogFileManager& files = session->Files();
-    ErrorCode code = files.SetUpdateLog(on);
-    if (code == Success)
-        code = files.SetPreviewLog(on);
-    if (code != Success) {
-        const std::wstring text = code == InsufficientPrivileges
-                                      ? L"Enable log failure, Maybe administrator privileges are required to access " +
-                                            session->Product().GetInstallPath()
-                                      : std::wstring(L"set the option to logs failure.");
-        ShowResultMessage(text, code);
+    const ErrorCode code =
+        session->SwitchComponentLogs(on, [this](const std::wstring& text, ErrorCode failure) {
+            ShowResultMessage(text, failure);
+        });
+    if (code != Success)
         ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
-    }
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnDataMasking()

@@ -46,6 +46,20 @@ void LoggingSession::SwitchOn(const Report& report)
         report(L"set the option to creator generate logs from the registr failure.", code);
 }
 
+ErrorCode LoggingSession::SwitchComponentLogs(bool switchOn, const Report& report)
+{
+    ErrorCode code = files->SetUpdateLog(switchOn);
+    if (code == Success)
+        code = files->SetPreviewLog(switchOn);
+    if (code == InsufficientPrivileges)
+        report(L"Enable log failure, Maybe administrator privileges are required to access " +
+                   lockedProduct.GetInstallPath(),
+               code);
+    else if (code != Success)
+        report(L"set the option to logs failure.", code);
+    return code;
+}
+
 std::wstring LoggingSession::SwitchesOnBefore()
 {
     std::wstring names = lockedProduct.GetLogSwitchesOnAtStart();

@@ -35,6 +35,9 @@ public:
     // Records the switches' states and switches the registry logging on; each failure is reported
     // in turn and the rest goes on.
     void SwitchOn(const Report& report);
+    // The component logs' two file switches (update, preview), as the dialog's check box sets
+    // them; a failure is reported and returned, the preview switch not tried after a failed update.
+    ErrorCode SwitchComponentLogs(bool on, const Report& report);
     // Records the switches' states as SwitchOn does, switching nothing: the end then switches
     // off what an earlier run left on, and SwitchesOnBefore names it.
     void TakeOverSwitches(const Report& report);

@@ -65,38 +65,30 @@ OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstrin
         return Refused(asGiven, L"is longer than the longest path Windows allows");
 
     std::wstring folder = WithoutTrailingSeparators(asGiven, 3);
-    for (wchar_t& c : folder) {
-        if (c == L'/')
-            c = L'\\';
-    }
     if (folder.size() == 3 && IsDriveAbsolute(folder))
         folder += OutputFolderName; // a drive root gets a folder of its own
-    // "." and ".." resolved: the folder as the file system will see it.
-    std::wstring full = FileSystem::LongPath(folder);
+    // '/' turned into '\', "." and ".." resolved: the folder as the file system will see it.
+    const std::wstring full = FileSystem::LongPath(folder);
     if (full.size() > LongPathLimit)
         return Refused(asGiven, L"is longer than the longest path Windows allows");
-    if (full.rfind(LongUncPathPrefix, 0) == 0)
-        full = L"\\\\" + full.substr(std::wstring(LongUncPathPrefix).size());
-    else if (full.rfind(LongPathPrefix, 0) == 0)
-        full = full.substr(std::wstring(LongPathPrefix).size());
-    folder = full;
+    folder = DisplayPath(full);
 
     if (IsDriveAbsolute(folder) && ::GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_NO_ROOT_DIR)
         return Refused(asGiven, L"drive " + folder.substr(0, 2) + L" does not exist");
     try {
         // The nearest part of the path that exists must be a folder.
-        for (std::wstring part = folder; !part.empty(); part = ParentPath(part)) {
+        for (std::wstring part = folder;;) {
             const FileSystem::Type type = FileSystem::StatusOf(part);
-            if (type == FileSystem::Type::NotFound) {
-                const std::wstring parent = ParentPath(part);
-                if (parent == part)
-                    break;
-                continue;
+            if (type != FileSystem::Type::NotFound) {
+                if (type != FileSystem::Type::Directory)
+                    return Refused(asGiven, part == folder ? L"names a file, not a folder"
+                                                           : L"lies below a file: " + part);
+                break;
             }
-            if (type != FileSystem::Type::Directory)
-                return Refused(asGiven, part == folder ? L"names a file, not a folder"
-                                                       : L"lies below a file: " + part);
-            break;
+            const std::wstring parent = ParentPath(part);
+            if (parent.empty() || parent == part)
+                break;
+            part = parent;
         }
     } catch (const FileSystem::Error& error) {
         return Refused(asGiven, L"cannot be looked at: " + Utf8ToWide(error.what()));

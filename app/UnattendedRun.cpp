@@ -40,6 +40,7 @@ private:
 
     // Boxes of the dialog become console lines; results are logged as the dialog logs them.
     StepNotices Notices();
+    // A result line that is also a failure of the run (its first one gives the exit code).
     LoggingSession::Report Reporter();
     ProgressReport ConsoleProgress();
     void Remember(ErrorCode code);
@@ -117,8 +118,7 @@ int UnattendedRun::Start()
     const ToolLogOperation operation;
     const std::wstring defaultFolder = DefaultOutputFolder();
     try {
-        if (!FileSystem::Exists(defaultFolder))
-            FileSystem::MakeDirectories(defaultFolder);
+        FileSystem::MakeDirectories(defaultFolder);
     } catch (const FileSystem::Error&) {
         console_.Line(L"Create directory failure");
     }
@@ -165,18 +165,7 @@ int UnattendedRun::SwitchOn()
     session_->SwitchOn(Reporter());
     if (request_.components) {
         console_.Line(L"Switching the component logs on");
-        LogFileManager& files = session_->Files();
-        ErrorCode code = files.SetUpdateLog(true);
-        if (code == Success)
-            code = files.SetPreviewLog(true);
-        if (code != Success) {
-            Notices().result(code == InsufficientPrivileges
-                                 ? L"Enable log failure, Maybe administrator privileges are required to access " +
-                                       session_->Product().GetInstallPath()
-                                 : std::wstring(L"set the option to logs failure."),
-                             code);
-            Remember(code);
-        }
+        session_->SwitchComponentLogs(true, Reporter());
     }
     // The switches stay on until a later /logs:off.
     session_->LeaveSwitchesOn();
@@ -200,13 +189,11 @@ int UnattendedRun::Collect()
         const ToolLogOperation operation;
         console_.Line(L"Output folder: " + outputFolder_);
         try {
-            if (!FileSystem::Exists(outputFolder_))
-                FileSystem::MakeDirectories(outputFolder_);
+            FileSystem::MakeDirectories(outputFolder_);
         } catch (const FileSystem::Error& error) {
             LogLine(LogLevel::Error) << "file sys err: "
                                      << HideUserName(std::string(error.what()), session_->Files().userName);
-            Notices().result(L"Create directory failure", CreateDirectoryFailure);
-            Remember(CreateDirectoryFailure);
+            Reporter()(L"Create directory failure", CreateDirectoryFailure);
             return Finish();
         }
         ToolLog::instance().configure(outputFolder_);
@@ -238,8 +225,7 @@ int UnattendedRun::Collect()
             const ErrorCode masked =
                 DataMasking(session_->Files().userName).MaskFolder(outputFolder_, ConsoleProgress());
             if (masked != Success) {
-                Notices().result(L"Data masking failure", masked);
-                Remember(masked);
+                Reporter()(L"Data masking failure", masked);
                 return Finish(); // an archive of a half-masked folder would carry personal data
             }
         }
@@ -295,8 +281,7 @@ ProgressReport UnattendedRun::ConsoleProgress()
 
 void UnattendedRun::Remember(ErrorCode code)
 {
-    if (firstFailure_ == Success)
-        firstFailure_ = code;
+    KeepFirstFailure(firstFailure_, code);
 }
 
 int UnattendedRun::Finish()
@@ -312,8 +297,7 @@ int UnattendedRun::Failed(const std::exception_ptr& error)
 {
     const ToolLogOperation operation;
     LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), session_ ? session_->Files().userName : std::wstring());
-    Notices().result(L"Operation failure.", FileSystemError);
-    Remember(FileSystemError);
+    Reporter()(L"Operation failure.", FileSystemError);
     return Finish();
 }
 

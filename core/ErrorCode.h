@@ -36,3 +36,10 @@ std::wstring ErrorMessage(ErrorCode code);
 
 // The text a result box shows and logs: the text alone for 0, else text + " [message(code)]".
 std::wstring ResultMessageText(const std::wstring& text, ErrorCode code);
+
+// Keeps the first failure of a run of steps: first changes only while it is still Success.
+inline void KeepFirstFailure(ErrorCode& first, ErrorCode code)
+{
+    if (first == Success)
+        first = code;
+}

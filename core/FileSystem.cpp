@@ -18,16 +18,6 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix)
     return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 
-// The path as a person would read it in a log line: without the "\\?\" prefix.
-std::wstring DisplayPath(const std::wstring& path)
-{
-    if (StartsWith(path, LongUncPathPrefix))
-        return L"\\\\" + path.substr(std::wcslen(LongUncPathPrefix));
-    if (StartsWith(path, LongPathPrefix))
-        return path.substr(std::wcslen(LongPathPrefix));
-    return path;
-}
-
 // The system's text without its line end, for use inside a log line.
 std::string SystemMessage(unsigned long code)
 {

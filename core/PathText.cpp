@@ -15,6 +15,15 @@ std::wstring WithoutTrailingSeparators(std::wstring path, std::size_t keep)
     return path;
 }
 
+std::wstring DisplayPath(const std::wstring& path)
+{
+    if (path.compare(0, std::wcslen(LongUncPathPrefix), LongUncPathPrefix) == 0)
+        return L"\\\\" + path.substr(std::wcslen(LongUncPathPrefix));
+    if (path.compare(0, std::wcslen(LongPathPrefix), LongPathPrefix) == 0)
+        return path.substr(std::wcslen(LongPathPrefix));
+    return path;
+}
+
 std::size_t LongPathRootLength(const std::wstring& longPath)
 {
     if (longPath.compare(0, std::wcslen(LongUncPathPrefix), LongUncPathPrefix) == 0) {

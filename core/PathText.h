@@ -16,6 +16,9 @@ bool IsPathSeparator(wchar_t c);
 // Trailing separators removed, but never below the first `keep` characters (a root keeps its own).
 std::wstring WithoutTrailingSeparators(std::wstring path, std::size_t keep = 0);
 
+// The path as a person reads it: without the "\\?\" prefix ("\\?\UNC\s\x" gives "\\s\x").
+std::wstring DisplayPath(const std::wstring& path);
+
 // Length of the root of a "\\?\" path: "\\?\C:\" or "\\?\UNC\server\share\". Walking up a path
 // stops there.
 std::size_t LongPathRootLength(const std::wstring& longPath);

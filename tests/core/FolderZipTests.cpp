@@ -4,7 +4,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
-#include "tests/core/ZipChecks.h"
+#include "tests/support/ZipChecks.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempFolder.h"

@@ -2,7 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
-#include "tests/core/ZipChecks.h"
+#include "tests/support/ZipChecks.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -91,10 +91,7 @@ TEST(ZipWriterZip64, MoreThan65535Entries)
         }
     });
 
-    const ArchiveCheck check = CheckArchive(archive);
-    EXPECT_EQ(check.infoZip.exitCode, 0) << check.infoZip.output;
-    const PythonZipReport& report = check.python;
-    EXPECT_TRUE(report.intact) << report.output.substr(0, 2000);
+    const PythonZipReport report = ExpectBothReadersAccept(archive);
     ASSERT_EQ(report.entries.size(), static_cast<std::size_t>(folders * (filesPerFolder + 1)));
     EXPECT_EQ(report.entries.back().name, "folder69/file999.txt");
     EXPECT_EQ(report.entries.back().size, std::string("entry 999").size());
@@ -110,10 +107,7 @@ TEST(ZipWriterZip64, EntryLargerThan4GiBFromAStream)
         zip.AddFile(L"after.txt", FileTime2024, 5, TextSource("after"));
     });
 
-    const ArchiveCheck check = CheckArchive(archive);
-    EXPECT_EQ(check.infoZip.exitCode, 0) << check.infoZip.output;
-    const PythonZipReport& report = check.python;
-    EXPECT_TRUE(report.intact) << report.output;
+    const PythonZipReport report = ExpectBothReadersAccept(archive);
     ASSERT_EQ(report.entries.size(), 2u) << report.output;
     EXPECT_EQ(report.entries[0].name, "large.bin");
     EXPECT_EQ(report.entries[0].size, size);
@@ -146,10 +140,7 @@ TEST(ZipWriter, AnEntryTakesTheSourceUpToItsSizeAtTheStart)
             zip.AddFile(c.name, FileTime2024, c.sizeAtStart, TextSource(c.content));
     });
 
-    const ArchiveCheck check = CheckArchive(archive);
-    EXPECT_EQ(check.infoZip.exitCode, 0) << check.infoZip.output;
-    const PythonZipReport& report = check.python;
-    EXPECT_TRUE(report.intact) << report.output;
+    const PythonZipReport report = ExpectBothReadersAccept(archive);
     ASSERT_EQ(report.entries.size(), std::size(cases)) << report.output;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(report.entries[i].name);
@@ -180,10 +171,7 @@ TEST(ZipWriter, ContentAcrossBlockBoundariesComesBackIntact)
             zip.AddFile(L"log" + std::to_wstring(size) + L".txt", FileTime2024, size, TextSource(LogText(size)));
     });
 
-    const ArchiveCheck check = CheckArchive(archive);
-    EXPECT_EQ(check.infoZip.exitCode, 0) << check.infoZip.output;
-    const PythonZipReport& report = check.python;
-    EXPECT_TRUE(report.intact) << report.output;
+    const PythonZipReport report = ExpectBothReadersAccept(archive);
     ASSERT_EQ(report.entries.size(), std::size(sizes)) << report.output;
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         SCOPED_TRACE(report.entries[i].name);

@@ -10,7 +10,7 @@
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
-#include "tests/support/UnixLink.h"
+#include "tests/support/ZipChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -71,21 +71,19 @@ protected:
     Tree Unzipped(const std::wstring& archive)
     {
         const TempFolder into(work().path());
-        const int code = RunUnix(L"unzip -q " + Utf8ToWide(ShellQuoted(UnixPathOf(archive))) + L" -d " +
-                                 Utf8ToWide(ShellQuoted(UnixPathOf(into.path()))));
-        EXPECT_EQ(0, code) << "unzip of " << WideToUtf8(archive);
+        const UnixRun run = InfoZipExtract(archive, into.path());
+        EXPECT_EQ(0, run.exitCode) << "unzip of " << WideToUtf8(archive) << ": " << run.output;
         return ReadTreeWithToolLogs(into.path());
     }
 
-    // ReadTree leaves the tool's logs out; an archive must hold them too.
-    static Tree ReadTreeWithToolLogs(const std::wstring& folder)
+    // The names in a folder, sorted.
+    static std::vector<std::wstring> NamesIn(const std::wstring& folder)
     {
-        Tree tree = ReadTree(folder);
-        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-            if (entry.name.rfind(L"toollog_", 0) == 0)
-                tree.files[entry.name] = FileSystem::ReadWholeFile(entry.path);
-        }
-        return tree;
+        std::vector<std::wstring> names;
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder))
+            names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
 private:
@@ -242,12 +240,7 @@ TEST_F(ToolCommandLine, BadInputGetsALineAndItsCodeAndChangesNothing)
     EXPECT_EQ(kNothingSwitched, Switches());
     EXPECT_FALSE(FileSystem::Exists(output));
     ExpectPlantedLogsUntouched();
-    EXPECT_EQ(std::vector<std::wstring>{L"a file.txt"}, [&] {
-        std::vector<std::wstring> names;
-        for (const FileSystem::Entry& entry : FileSystem::ListFolder(work().path()))
-            names.push_back(entry.name);
-        return names;
-    }());
+    EXPECT_EQ(std::vector<std::wstring>{L"a file.txt"}, NamesIn(work().path()));
 }
 
 TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
@@ -289,7 +282,6 @@ TEST_F(ToolCommandLine, AFailureWhilePackingLeavesNoArchiveAndTheFolderAsCollect
     const std::wstring locked = folder + L"\\locked.bin";
     WriteTestFile(locked, "held without sharing");
     const std::wstring archive = folder + L".zip";
-    Tree collected;
     {
         const HeldFile hold(locked); // no sharing: the packer cannot read it
         const ToolCommandRun first = Run(L"/collect /overwrite /out:" + folder + L" /zip");
@@ -303,14 +295,10 @@ TEST_F(ToolCommandLine, AFailureWhilePackingLeavesNoArchiveAndTheFolderAsCollect
         EXPECT_EQ("an old archive", FileSystem::ReadWholeFile(archive));
     }
     // Nothing but the archive and the folder: no temporary file is left beside them.
-    std::vector<std::wstring> names;
-    for (const FileSystem::Entry& entry : FileSystem::ListFolder(work().path()))
-        names.push_back(entry.name);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::wstring>{L"Collection", L"Collection.zip"}), names);
+    EXPECT_EQ((std::vector<std::wstring>{L"Collection", L"Collection.zip"}), NamesIn(work().path()));
 
-    collected = ReadTree(folder);
-    EXPECT_EQ("held without sharing", collected.files[L"locked.bin"]);
+    const Tree collected = ReadTree(folder);
+    EXPECT_EQ("held without sharing", collected.files.at(L"locked.bin"));
     EXPECT_EQ(ExpectedOutput().files.size() + 4, collected.files.size()) << "the collection, its three files, locked.bin";
 }
 

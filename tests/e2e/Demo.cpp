@@ -37,6 +37,18 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
+// Each line of text, indented; '\r' dropped.
+void SayLines(std::string text, const std::string& indent)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        Say(indent + text.substr(start, end - start));
+    }
+}
+
 std::string Quoted(const std::wstring& text)
 {
     return "\"" + WideToUtf8(text) + "\"";
@@ -241,14 +253,7 @@ protected:
     {
         Say("\n> KelvoInfoCollectTool.exe " + WideToUtf8(arguments));
         const ToolCommandRun run = RunToolCommand(arguments, work_->path());
-        std::string text = run.output;
-        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-        for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-            end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            Say("  | " + text.substr(start, end - start));
-        }
+        SayLines(run.output, "  | ");
         Say("  exit code " + std::to_string(static_cast<int>(run.exitCode)) +
             (run.windowsSeen.empty() ? ", no window shown" : ", a window was shown!"));
     }
@@ -268,12 +273,7 @@ protected:
         RunCommand(L"/collect /out:" + folder + L" /mask /zip");
         const UnixRun listing = RunUnixCapturing(L"unzip -l " + Utf8ToWide(ShellQuoted(UnixPathOf(folder + L".zip"))));
         Say("  the archive as Info-ZIP's unzip lists it (exit code " + std::to_string(listing.exitCode) + "):");
-        for (std::size_t start = 0, end; start < listing.output.size(); start = end + 1) {
-            end = listing.output.find('\n', start);
-            if (end == std::string::npos)
-                end = listing.output.size();
-            Say("    " + listing.output.substr(start, end - start));
-        }
+        SayLines(listing.output, "    ");
 
         RunCommand(L"/logs:off");
         Say("  switches now: " + SwitchesLine(serviceLog, install));

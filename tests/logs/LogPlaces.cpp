@@ -194,6 +194,13 @@ void LogPlaces::PlantSpread()
     RegisterActionPluginLogFolder(flowbench);
 }
 
+LogPlaces::Tree LogPlaces::ReadTreeWithToolLogs(const std::wstring& folder)
+{
+    Tree tree;
+    ReadTreeInto(folder, L"", tree);
+    return tree;
+}
+
 LogPlaces::Tree LogPlaces::ReadTree(const std::wstring& folder)
 {
     Tree tree;

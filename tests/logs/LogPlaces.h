@@ -47,6 +47,8 @@ public:
 
 protected:
     static Tree ReadTree(const std::wstring& folder);
+    // ReadTree with the tool-log files too: what an archive of the folder must hold.
+    static Tree ReadTreeWithToolLogs(const std::wstring& folder);
     // The layout a collection of PlantSpread() must give (tool-log files left out).
     Tree ExpectedOutput() const;
 

@@ -1,6 +1,8 @@
-#include "tests/core/ZipChecks.h"
+#include "tests/support/ZipChecks.h"
 
 #include "core/TextConversion.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <future>
@@ -82,4 +84,12 @@ std::vector<std::string> SortedNames(const std::vector<ZipEntryInfo>& entries)
         names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+PythonZipReport ExpectBothReadersAccept(const std::wstring& archive)
+{
+    ArchiveCheck check = CheckArchive(archive);
+    EXPECT_EQ(check.infoZip.exitCode, 0) << check.infoZip.output;
+    EXPECT_TRUE(check.python.intact) << check.python.output.substr(0, 2000);
+    return std::move(check.python);
 }

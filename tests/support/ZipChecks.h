@@ -33,6 +33,9 @@ struct ArchiveCheck {
     PythonZipReport python;
 };
 ArchiveCheck CheckArchive(const std::wstring& archive);
+// CheckArchive with the test's expectations that both readers accept the archive (gtest failures
+// otherwise); returns what Python read.
+PythonZipReport ExpectBothReadersAccept(const std::wstring& archive);
 
 // The names of the entries, sorted.
 std::vector<std::string> SortedNames(const std::vector<ZipEntryInfo>& entries);
