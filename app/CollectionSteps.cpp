@@ -5,6 +5,7 @@
 #include "core/Platform.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
+#include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"
 #include "product/ProductReport.h"
 
@@ -59,8 +60,8 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
         const wchar_t* failureText;
     };
     static const ExportRow rows[] = {
-        {L"Preferences", L"/Preferences.reg", L"Export registry-Preferences failure."},
-        {L"Advanced", L"/Advance.reg", L"Export registry-Advanced failure."},
+        {L"Preferences", PreferencesExportName, L"Export registry-Preferences failure."},
+        {L"Advanced", AdvancedExportName, L"Export registry-Advanced failure."},
     };
     const ToolLogOperation operation;
     ErrorCode first = Success;
@@ -68,7 +69,7 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
         // The export reads the root key chosen before it: both under the session's lock at once.
         const ErrorCode code = session.Exclusive([&](IGetProductRegInfo& product) {
             product.SetRootKey(1);
-            return product.ExportRegistryKey(row.keyName, folder + row.fileName);
+            return product.ExportRegistryKey(row.keyName, folder + L"/" + row.fileName);
         });
         if (code != Success)
             notices.result(row.failureText, code);
@@ -80,35 +81,9 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
 ErrorCode SaveProductInfo(const std::wstring& folder, const std::wstring& systemInfoText,
                           const std::wstring& productInfoText, const StepNotices& notices)
 {
-    if (WriteProductReport(folder + L"\\KelvoPDFEditorInfo.txt", systemInfoText, productInfoText))
+    if (WriteProductReport(folder + L"\\" + ProductReportName, systemInfoText, productInfoText))
         return Success;
     // The box has always shown this without a code; the caller still learns of the failure.
     notices.result(L"Save product information error.", Success);
     return WriteFileFailure;
-}
-
-CollectionResult CollectExportAndReport(LoggingSession& session, const std::wstring& folder,
-                                        const std::wstring& systemInfoText, std::wstring& productInfoText,
-                                        const StepNotices& notices, const ProgressReport& progress)
-{
-    LogLine(LogLevel::Info) << "begin extract log";
-    const ErrorCode collected = session.Files().CollectLogs(progress);
-    LogLine(LogLevel::Info) << "end extract log";
-    if (collected != Success) {
-        notices.result(L"Extract log failure.", collected);
-        return {false, collected};
-    }
-
-    LogLine(LogLevel::Info) << "begin extract reg";
-    ErrorCode first = ExportRegistry(session, folder, notices);
-    LogLine(LogLevel::Info) << "end extract reg";
-    LogLine(LogLevel::Info) << "begin update product info";
-    const ErrorCode read = ReadProductInfo(session, productInfoText, notices);
-    LogLine(LogLevel::Info) << "end update product info";
-    LogLine(LogLevel::Info) << "begin save product info";
-    const ErrorCode saved = SaveProductInfo(folder, systemInfoText, productInfoText, notices);
-    LogLine(LogLevel::Info) << "end save product info";
-    KeepFirstFailure(first, read);
-    KeepFirstFailure(first, saved);
-    return {true, first};
 }

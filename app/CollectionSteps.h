@@ -32,13 +32,3 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
 // KelvoPDFEditorInfo.txt into folder.
 ErrorCode SaveProductInfo(const std::wstring& folder, const std::wstring& systemInfoText,
                           const std::wstring& productInfoText, const StepNotices& notices);
-
-// What "Collect logs" puts into the output folder: the product's logs, then (when they were
-// collected) both registry exports and the product report, productInfoText read afresh.
-struct CollectionResult {
-    bool logsCollected = false; // false: the log collection failed, and nothing else was done
-    ErrorCode firstFailure = Success;
-};
-CollectionResult CollectExportAndReport(LoggingSession& session, const std::wstring& folder,
-                                 const std::wstring& systemInfoText, std::wstring& productInfoText,
-                                 const StepNotices& notices, const ProgressReport& progress);

@@ -3,7 +3,7 @@
 #include "app/resource.h"
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
-#include "masking/DataMasking.h"
+#include "app/CollectionSteps.h"
 
 namespace {
 
@@ -36,34 +36,22 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
         ShowResultMessage(L"Please select Folder", Success);
         return;
     }
-    const bool clean = IsOutputFolderCleanLogged(folder, session->Files().userName);
+    const bool clean = IsOutputFolderCleanLogged(folder, run.UserName());
     if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
                            L"log files. Do you want to continue?") != IDYES)
         return;
 
+    // One unit on the worker: its boxes go to the window's thread.
     RunLongStep([this, &folder] {
-        CollectExportReportAndClear(folder);
+        bool collected = false;
+        {
+            BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
+            collected = run.Collect(folder, false);
+        }
+        if (collected)
+            OpenFolderInShell(folder);
         return Success;
     });
-}
-
-// The unit of work of one "Collect logs" click, on the worker: its boxes go to the window's thread.
-void CKelvoInfoCollectToolMFCDlg::CollectExportReportAndClear(const std::wstring& folder)
-{
-    {
-        BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
-        const CollectionResult result =
-            CollectExportAndReport(*session, folder, systemInfoText, productInfoText, Notices(),
-                                   [this](std::size_t done, std::size_t total) { ReportProgress(done, total); });
-        if (!result.logsCollected)
-            return;
-    }
-    ShowResultMessage(L"Collect logs success", Success);
-
-    LogLine(LogLevel::Info) << "begin delete log";
-    session->Files().ClearLogs();
-    LogLine(LogLevel::Info) << "end delete log";
-    OpenFolderInShell(folder);
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnBrowse()
@@ -83,8 +71,7 @@ void CKelvoInfoCollectToolMFCDlg::OnBrowse()
     }
     savePath = path;
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, savePath.c_str());
-    session->Files().SetSavePath(savePath);
-    ToolLog::instance().configure(savePath);
+    run.UseOutputFolder(savePath);
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnOpenFolder()
@@ -115,7 +102,7 @@ void CKelvoInfoCollectToolMFCDlg::OnClearLogs()
                  L"collected before deleting.") != IDYES)
         return;
     RunLongStep([this] {
-        const ErrorCode code = session->Files().ClearLogs();
+        const ErrorCode code = run.ClearOldLogs();
         if (code == Success)
             ShowResultMessage(L"Delete log completed", Success);
         else
@@ -133,10 +120,7 @@ void CKelvoInfoCollectToolMFCDlg::OnComponentLogsCheck()
     if (state != BST_CHECKED && state != BST_UNCHECKED)
         return;
     const bool on = state == BST_CHECKED;
-    const ErrorCode code =
-        session->SwitchComponentLogs(on, [this](const std::wstring& text, ErrorCode failure) {
-            ShowResultMessage(text, failure);
-        });
+    const ErrorCode code = run.SwitchComponentLogs(on);
     if (code != Success)
         ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
 }
@@ -151,13 +135,8 @@ void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
     }
     RunLongStep([this, &folder] {
         BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
-        const ErrorCode code = DataMasking(session->Files().userName)
-                                   .MaskFolder(folder, [this](std::size_t done, std::size_t total) {
-                                       ReportProgress(done, total);
-                                   });
-        if (code != Success)
-            ShowResultMessage(L"Data masking failure", code);
-        else
+        const ErrorCode code = run.Mask(folder);
+        if (code == Success)
             ShowResultMessage(L"Data masking success!", Success);
         return code;
     });

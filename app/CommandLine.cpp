@@ -42,10 +42,42 @@ bool* CollectFlag(CommandLineRequest& request, const std::wstring& name)
     return nullptr;
 }
 
+// Splits text as the C runtime splits a command line.
+std::vector<std::wstring> SplitArguments(const std::wstring& text)
+{
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    // The first word of a command line is the program's name, split by other rules: put one in.
+    const UniqueLocalMemory<LPWSTR> split(::CommandLineToArgvW((L"x " + text).c_str(), &count));
+    for (int i = 1; split && i < count; ++i)
+        arguments.emplace_back(split.get()[i]);
+    return arguments;
+}
+
+// "/out:C:\Logs\" /zip: the runtime reads \" as a quote inside the argument, so the argument
+// holds the folder, a quote and the rest of the line. A folder ends there with the backslash that
+// was meant, and the rest is read as the arguments it was.
+std::vector<std::wstring> WithTrailingBackslashesMended(const std::vector<std::wstring>& arguments)
+{
+    std::vector<std::wstring> mended;
+    for (const std::wstring& argument : arguments) {
+        const std::size_t quote = argument.find(L'"');
+        if (quote == std::wstring::npos) {
+            mended.push_back(argument);
+            continue;
+        }
+        mended.push_back(argument.substr(0, quote) + L"\\");
+        for (const std::wstring& rest : SplitArguments(argument.substr(quote + 1)))
+            mended.push_back(rest);
+    }
+    return mended;
+}
+
 } // namespace
 
-CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& arguments)
+CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& givenArguments)
 {
+    const std::vector<std::wstring> arguments = WithTrailingBackslashesMended(givenArguments);
     CommandLineRequest request;
     std::set<std::wstring> seen;
     std::vector<std::wstring> commands;   // as written, for the messages

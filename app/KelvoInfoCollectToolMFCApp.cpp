@@ -2,10 +2,8 @@
 
 #include "app/DialogUi.h"
 #include "app/RestartRegistration.h"
-#include "app/SingleInstance.h"
 #include "core/UniqueCom.h"
 #include "product/GetProductRegInfo.h"
-#include "product/ProductConstants.h"
 
 #include <commctrl.h>
 
@@ -55,19 +53,13 @@ bool CKelvoInfoCollectToolMFCApp::InitInstance()
     RegisterForRestart(); // a failure only means no restart
     const std::unique_ptr<IDialogUi> ui = makeUi();
 
-    const bool editorRunning = !makeProductRegInfo()->FindProcessIds(ProductConstants::EditorImage).empty();
-    if (editorRunning) {
-        ShowInformationBox(*ui, L"Kelvo PDF Editor has been detected to be running. Please close the Editor before "
-                                L"running this tool, otherwise it may cause Debug Mode to fail to enable");
+    dialog = std::make_unique<CKelvoInfoCollectToolMFCDlg>(makeUi(), makeProductRegInfo);
+    const RunRefusal refused = dialog->ClaimStart();
+    if (refused != RunRefusal::None) {
+        ShowInformationBox(*ui, RefusalText(refused));
         return false;
     }
-    if (!ClaimSingleInstance(InstanceSectionName, instanceMapping)) {
-        ShowInformationBox(*ui, L"The tool is already open and running, and cannot be opened multiple times.");
-        return false;
-    }
-
-    CKelvoInfoCollectToolMFCDlg dialog(makeUi(), makeProductRegInfo);
-    dialog.DoModal();
-    exitCode = dialog.QuitCode().value_or(0);
+    dialog->DoModal();
+    exitCode = dialog->QuitCode().value_or(0);
     return false;
 }

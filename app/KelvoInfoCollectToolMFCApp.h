@@ -27,8 +27,8 @@ public:
     // The quit code the dialog posted (0 when it posted none): the process's exit code.
     int ExitCode() const { return exitCode; }
 
-    // Marks this running instance until the program ends.
-    UniqueKernelHandle instanceMapping;
+    // True while this program marks the running instance (until it ends).
+    bool HoldsInstanceMark() const { return dialog && dialog->HoldsInstanceMark(); }
 
 private:
     // The framework's information box: captioned with the program's file name.
@@ -36,6 +36,9 @@ private:
 
     DialogUiFactory makeUi;
     CKelvoInfoCollectToolMFCDlg::ProductRegInfoFactory makeProductRegInfo;
+    // The main dialog and with it the run (its instance mark, its logging session) until the
+    // program ends.
+    std::unique_ptr<CKelvoInfoCollectToolMFCDlg> dialog;
     int exitCode = 0;
 };
 

@@ -6,7 +6,6 @@
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
-#include "product/GetProductRegInfo.h"
 
 #include <windowsx.h>
 
@@ -53,10 +52,8 @@ CKelvoInfoCollectToolMFCDlg::CKelvoInfoCollectToolMFCDlg(std::unique_ptr<IDialog
                                                          ProductRegInfoFactory productRegInfoFactory)
     : DialogWindow(IDD_KELVOINFOCOLLECTTOOL_MFC_DIALOG),
       ui(std::move(dialogUi)),
-      makeProductRegInfo(std::move(productRegInfoFactory))
+      run(*this, std::move(productRegInfoFactory))
 {
-    if (!makeProductRegInfo)
-        makeProductRegInfo = [] { return std::make_unique<GetProductRegInfo>(); };
     // A shared icon of the program's resources: the system owns it.
     icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
@@ -132,7 +129,7 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
 void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& error)
 {
     // The user sees one failure box whatever it was; the log says what it really was.
-    LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), session ? session->Files().userName : std::wstring());
+    LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), run.UserName());
     ShowResultMessage(L"Operation failure.", FileSystemError);
 }
 
@@ -163,38 +160,23 @@ void CKelvoInfoCollectToolMFCDlg::SetDialogBackground()
 
 void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
 {
-    defaultOutputFolder = DefaultOutputFolder();
+    const std::wstring defaultOutputFolder = DefaultOutputFolder();
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, defaultOutputFolder.c_str());
-    try {
-        if (!FileSystem::Exists(defaultOutputFolder))
-            FileSystem::MakeDirectories(defaultOutputFolder);
-    } catch (const FileSystem::Error&) {
-        ShowWarningBox(L"Create directory failure");
-    }
     savePath = defaultOutputFolder;
-    ToolLog::instance().configure(defaultOutputFolder);
-
-    session = std::make_unique<LoggingSession>(makeProductRegInfo);
-    IGetProductRegInfo& product = session->Product();
-    LogFileManager& files = session->Files();
-    files.SetSavePath(savePath);
-
-    if (product.GetProductType() == ProductTypeNone) {
-        ShowWarningBox(L"No Editor has been detected. Please install it and try again");
+    const RunRefusal refused = run.Open(defaultOutputFolder);
+    if (refused == RunRefusal::NoProduct) {
+        ShowWarningBox(RefusalText(refused));
         PostQuitRequest(0);
         return;
     }
-    product.SetProductType(ProductTypeEditor);
-
-    systemInfoText = BuildMachineInfo(*session, Notices());
-    if (ReadProductInfo(*session, productInfoText, Notices()) != Success) {
+    if (refused != RunRefusal::None) {
         PostQuitRequest(-1);
         return;
     }
-
-    session->SwitchOn([this](const std::wstring& text, ErrorCode code) { ShowResultMessage(text, code); });
+    run.SwitchOn();
 
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_HELP, HelpText);
+    LogFileManager& files = run.Session().Files();
     const bool bothOn = files.IsUpdateLogOn() && files.IsPreviewLogOn();
     ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, bothOn ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -227,12 +209,14 @@ HCURSOR CKelvoInfoCollectToolMFCDlg::OnQueryDragIcon()
 
 void CKelvoInfoCollectToolMFCDlg::ShowResultMessage(const std::wstring& text, ErrorCode code)
 {
-    OnWindowThread([&] {
-        const ToolLogOperation operation;
-        const std::wstring message = ResultMessageText(text, code);
-        ui->ShowMessageBox(hwnd_, message, L"warn", MB_ICONWARNING | MB_OK);
-        LogLine(LogLevel::Error) << message;
-    });
+    const ToolLogOperation operation;
+    ShowResultBox(text, code);
+    LogLine(LogLevel::Error) << ResultMessageText(text, code);
+}
+
+void CKelvoInfoCollectToolMFCDlg::ShowResultBox(const std::wstring& text, ErrorCode code)
+{
+    OnWindowThread([&] { ui->ShowMessageBox(hwnd_, ResultMessageText(text, code), L"warn", MB_ICONWARNING | MB_OK); });
 }
 
 int CKelvoInfoCollectToolMFCDlg::AskYesNo(const std::wstring& text)
@@ -247,10 +231,26 @@ void CKelvoInfoCollectToolMFCDlg::ShowWarningBox(const std::wstring& text)
     OnWindowThread([&] { ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK); });
 }
 
-StepNotices CKelvoInfoCollectToolMFCDlg::Notices()
+void CKelvoInfoCollectToolMFCDlg::StepBegins(RunStep step, const std::wstring&)
 {
-    return {[this](const std::wstring& text, ErrorCode code) { ShowResultMessage(text, code); },
-            [this](const std::wstring& text) { ShowWarningBox(text); }};
+    if (step != RunStep::Collected)
+        return;
+    // The button reads as usual again before the box says the collection is done.
+    ::SetDlgItemTextW(hwnd_, IDOK, L"Collect logs");
+    ShowResultMessage(L"Collect logs success", Success);
+}
+
+void CKelvoInfoCollectToolMFCDlg::Result(const std::wstring& text, ErrorCode code)
+{
+    ShowResultBox(text, code);
+}
+
+void CKelvoInfoCollectToolMFCDlg::SwitchesWereOn(const std::wstring& names)
+{
+    if (!names.empty())
+        ShowResultMessage(names + L" log switch will be turned off. Please use this tool to automatically turn on the "
+                                  L"log switch for collecting logs in the future.",
+                          Success);
 }
 
 void CKelvoInfoCollectToolMFCDlg::PostQuitRequest(int code)

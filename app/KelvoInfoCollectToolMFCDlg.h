@@ -1,9 +1,9 @@
 #pragma once
-#include "app/CollectionSteps.h"
 #include "app/DialogWindow.h"
 #include "app/IDialogUi.h"
 #include "app/LoggingSession.h"
 #include "app/TaskbarProgress.h"
+#include "app/run/ToolRun.h"
 #include "core/ErrorCode.h"
 #include "core/UniqueHandle.h"
 
@@ -21,7 +21,7 @@
 // one unit on a worker thread while this window keeps handling messages; its boxes are shown by
 // this window's thread, in order. Clicks during the unit are dropped; a close or Esc is carried
 // out once the unit has ended.
-class CKelvoInfoCollectToolMFCDlg : public DialogWindow {
+class CKelvoInfoCollectToolMFCDlg : public DialogWindow, private IRunObserver {
 public:
     using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
 
@@ -33,6 +33,10 @@ public:
 
     // The quit code asked for by the initialisation, if it asked to quit.
     std::optional<int> QuitCode() const { return quitCode; }
+
+    // The start-up checks before the window is made (editor, instance): the run's refusal.
+    RunRefusal ClaimStart() { return run.ClaimStart(false); }
+    bool HoldsInstanceMark() const { return run.HoldsInstanceMark(); }
 
 protected:
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -54,7 +58,6 @@ private:
 
     // --- buttons and check box (CommandHandlers.cpp)
     void OnCollectLogs();
-    void CollectExportReportAndClear(const std::wstring& folder);
     void OnBrowse();
     void OnOpenFolder();
     void OpenFolderInShell(const std::wstring& path);
@@ -68,8 +71,15 @@ private:
     // The session ends (log-off, shutdown) and the process with it, without OnDestroy.
     void OnEndSession(bool ending);
 
-    // The collection steps' notices as this window's boxes.
-    StepNotices Notices();
+    // The run's outcomes as this window's boxes and taskbar progress.
+    void StepBegins(RunStep step, const std::wstring& detail) override;
+    void Result(const std::wstring& text, ErrorCode code) override;
+    void Warning(const std::wstring& text) override { ShowWarningBox(text); }
+    void Progress(std::size_t done, std::size_t total) override { ReportProgress(done, total); }
+    void OldLogsCleared(const LogFileManager::ClearOutcome&) override {}
+    void SwitchesWereOn(const std::wstring& names) override;
+    // A result box without its log line (the run logs its own).
+    void ShowResultBox(const std::wstring& text, ErrorCode code);
 
     // --- one click's work off this thread (LongStep.cpp)
     // Runs work on a worker thread while this thread keeps handling messages. The controls are
@@ -88,8 +98,7 @@ private:
     void OnProgress(WPARAM done, LPARAM total);
 
     std::unique_ptr<IDialogUi> ui;
-    ProductRegInfoFactory makeProductRegInfo;
-    std::unique_ptr<LoggingSession> session; // made by the initialisation
+    ToolRun run; // tells this window what it does (IRunObserver)
     UniqueGdiObject backgroundBrush;
     HICON icon = nullptr;
     std::optional<int> quitCode;
@@ -99,8 +108,5 @@ private:
     UINT endAskedWhileBusy = 0;
     // The running unit's taskbar progress (owned by RunLongStep), null between units.
     TaskbarProgress* unitProgress = nullptr;
-    std::wstring defaultOutputFolder;
     std::wstring savePath;
-    std::wstring productInfoText;
-    std::wstring systemInfoText;
 };

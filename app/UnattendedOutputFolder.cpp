@@ -52,11 +52,37 @@ OutputFolderCheck Refused(const std::wstring& given, const std::wstring& why)
     return {std::wstring(), L"/out:" + given + L": " + why};
 }
 
+// The length of "\\server\share" at the start of a UNC path (0 for any other path).
+std::size_t ShareRootLength(const std::wstring& path)
+{
+    if (!IsUncAbsolute(path))
+        return 0;
+    const std::size_t shareStart = path.find_first_of(PathSeparators, 2) + 1;
+    const std::size_t shareEnd = path.find_first_of(PathSeparators, shareStart);
+    return shareEnd == std::wstring::npos ? path.size() : shareEnd;
+}
+
+// A %NAME% that the shell did not expand (PowerShell leaves it as it is), or a lone '%'.
+std::wstring UnexpandedVariable(const std::wstring& path)
+{
+    const std::size_t open = path.find(L'%');
+    if (open == std::wstring::npos)
+        return std::wstring();
+    const std::size_t close = path.find(L'%', open + 1);
+    return close == std::wstring::npos ? L"%" : path.substr(open, close - open + 1);
+}
+
 } // namespace
 
 OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstring& defaultFolder)
 {
     const std::wstring asGiven = given.empty() ? defaultFolder : given;
+    const std::wstring variable = UnexpandedVariable(asGiven);
+    if (variable.size() > 2)
+        return Refused(asGiven, L"holds " + variable + L", a variable that was not expanded (in PowerShell write $env:" +
+                                    variable.substr(1, variable.size() - 2) + L")");
+    if (!variable.empty())
+        return Refused(asGiven, L"holds a character that a folder name or the registry export cannot use: %");
     if (HasUnusableCharacter(asGiven))
         return Refused(asGiven, L"holds a character that a folder name or the registry export cannot use");
     if (!IsDriveAbsolute(asGiven) && !IsUncAbsolute(asGiven))
@@ -67,6 +93,8 @@ OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstrin
     std::wstring folder = WithoutTrailingSeparators(asGiven, 3);
     if (folder.size() == 3 && IsDriveAbsolute(folder))
         folder += OutputFolderName; // a drive root gets a folder of its own
+    else if (ShareRootLength(folder) == folder.size())
+        folder += std::wstring(L"\\") + OutputFolderName; // and so does a share's
     // '/' turned into '\', "." and ".." resolved: the folder as the file system will see it.
     const std::wstring full = FileSystem::LongPath(folder);
     if (full.size() > LongPathLimit)
@@ -75,6 +103,15 @@ OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstrin
 
     if (IsDriveAbsolute(folder) && ::GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_NO_ROOT_DIR)
         return Refused(asGiven, L"drive " + folder.substr(0, 2) + L" does not exist");
+    if (const std::size_t shareRoot = ShareRootLength(folder); shareRoot != 0) {
+        const std::wstring share = folder.substr(0, shareRoot);
+        try {
+            if (!FileSystem::IsDirectory(share + L"\\"))
+                return Refused(asGiven, L"the share " + share + L" cannot be reached");
+        } catch (const FileSystem::Error& error) {
+            return Refused(asGiven, L"the share " + share + L" cannot be reached: " + Utf8ToWide(error.what()));
+        }
+    }
     try {
         // The nearest part of the path that exists must be a folder.
         for (std::wstring part = folder;;) {

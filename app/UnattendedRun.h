@@ -13,6 +13,7 @@ enum UnattendedExitCode : int {
     ExitEditorRunning = 4,
     ExitAlreadyRunning = 5,
     ExitNoProduct = 6,
+    ExitPackingFailed = 7,      // everything else succeeded; the folder is there, the archive is not
 };
 
 // Runs a command of the command line (anything but the dialog) to its end, without window or

@@ -171,6 +171,19 @@ bool IsLink(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+std::uint64_t LastWriteTimeOf(const std::wstring& path)
+{
+    const std::wstring longPath = LongPath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (longPath.empty() || !GetFileAttributesExW(longPath.c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        if (longPath.empty() || IsNotFound(error))
+            return 0;
+        Throw("cannot get file status", error, longPath);
+    }
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::vector<Entry> ListFolder(const std::wstring& folder)
 {
     const std::wstring longFolder = WithoutTrailingSeparators(LongPath(folder), 0);

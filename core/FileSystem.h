@@ -54,6 +54,10 @@ std::vector<Entry> ListFolder(const std::wstring& folder);
 // Type of a listed entry, links followed: told by the listing itself unless the entry is a link.
 Type StatusOf(const Entry& entry);
 
+// Last write time of the entry itself (links not followed), a FILETIME as one number, as a
+// listing gives it; 0 when the path does not exist.
+std::uint64_t LastWriteTimeOf(const std::wstring& path);
+
 // One level; false when a directory is already there; throws when the parent is missing or the
 // name is taken by a file.
 bool MakeDirectory(const std::wstring& path);

@@ -52,13 +52,35 @@ void ToolLog::configure(const std::wstring& folder)
         directory = folder;
         minimumLevel = LogLevel::Debug;
     }
-    if (folder.empty())
-        return;
-    try {
-        FileSystem::MakeDirectories(folder);
-    } catch (const FileSystem::Error&) {
-        std::wcerr << "Failed to create log directory: " << folder << std::endl;
+    if (!folder.empty()) {
+        try {
+            FileSystem::MakeDirectories(folder);
+        } catch (const FileSystem::Error&) {
+            std::wcerr << "Failed to create log directory: " << folder << std::endl;
+        }
     }
+    std::lock_guard<std::mutex> lock(lineMutex);
+    if (!held)
+        return;
+    const std::string lines = std::move(*held);
+    held.reset();
+    if (std::FILE* handle = openFile()) {
+        std::fwrite(lines.data(), 1, lines.size(), handle);
+        std::fflush(handle);
+    }
+}
+
+void ToolLog::hold()
+{
+    std::lock_guard<std::mutex> lock(lineMutex);
+    if (!held)
+        held.emplace();
+}
+
+void ToolLog::dropHeld()
+{
+    std::lock_guard<std::mutex> lock(lineMutex);
+    held.reset();
 }
 
 std::wstring ToolLog::currentFilePath() const
@@ -96,8 +118,14 @@ void ToolLog::write(LogLevel level, const std::string& text)
     const std::string line = "[" + FormatTime(LocalTime(seconds), "%Y-%m-%d %H:%M:%S") + "." + millisecondText +
                              "] [" + LevelText(level) + "] " + text + "\n";
 
+    if (level < minimumLevel)
+        return;
+    if (held) {
+        *held += line;
+        return;
+    }
     std::FILE* handle = openFile();
-    if (handle && level >= minimumLevel) {
+    if (handle) {
         std::fwrite(line.data(), 1, line.size(), handle);
         std::fflush(handle);
     }

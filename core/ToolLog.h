@@ -15,8 +15,13 @@ class ToolLog {
 public:
     static ToolLog& instance();
 
-    // Sets the folder (creating it and its parents); an already open file stays in use.
+    // Sets the folder (creating it and its parents); an already open file stays in use. Lines
+    // held until now are written there first.
     void configure(const std::wstring& folder);
+    // Keeps the lines from now on in memory until configure() gives them their folder (a run
+    // whose folder may only be made once its checks have passed), or dropHeld() forgets them.
+    void hold();
+    void dropHeld();
     void write(LogLevel level, const std::string& text);
     void close();
 
@@ -36,6 +41,7 @@ private:
     };
 
     std::wstring directory;
+    std::optional<std::string> held; // present while lines are held
     LogLevel minimumLevel = LogLevel::Debug;
     // Absent: not opened since start or since close. Present but null: the open failed, and
     // lines are dropped until the next close.

@@ -9,6 +9,8 @@
 #include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"
 
+#include <windows.h>
+
 namespace {
 
 // The path as a C++ quoted string: between double quotes, '\' and '"' escaped by a '\'.
@@ -73,73 +75,177 @@ bool PassesDeleteFilter(LogSourceKind kind, const std::wstring& path, const std:
 
 } // namespace
 
-ErrorCode LogFileManager::ClearLogs()
-{
-    const auto hidden = [this](const FileSystem::Error& error) { return HideUserName(error.what(), userName); };
-    bool failed = false;
+namespace {
 
+// One clean-up: all of the product's old logs, or (with a collection's record) only what the
+// collection has copied as the file is now.
+class LogClearing {
+public:
+    LogClearing(LogFileManager& manager, const CollectedFiles* collected) : manager_(manager), collected_(collected) {}
+
+    LogFileManager::ClearOutcome Run();
+
+private:
+    std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), manager_.userName); }
+    // True when a file that the collection takes (kind, namePart) must stay; logged then.
+    bool Keeps(const std::wstring& path, std::uint64_t lastWriteTime);
+    void ClearRow(const LogSource& row);
+    void DeleteOneFile(const std::wstring& path);
+    // A whole folder, file by file: what must stay stays, with the folders that lead to it.
+    void ClearTree(const std::wstring& folder);
+
+    LogFileManager& manager_;
+    const CollectedFiles* collected_;
+    bool failed_ = false;
+    std::size_t kept_ = 0;
+};
+
+bool LogClearing::Keeps(const std::wstring& path, std::uint64_t lastWriteTime)
+{
+    if (!collected_)
+        return false;
+    const std::string why = collected_->WhyKept(path, lastWriteTime);
+    if (why.empty())
+        return false;
+    LogLine(LogLevel::Warning) << "keep file: " << HideUserName(path, manager_.userName) << " (" << why << ")";
+    ++kept_;
+    return true;
+}
+
+LogFileManager::ClearOutcome LogClearing::Run()
+{
     std::vector<LogSource> rows;
     try {
-        rows = BuildLogSources();
+        rows = manager_.BuildLogSources();
     } catch (const FileSystem::Error& error) {
         // Without the table nothing can be cleared; report it as a failed deletion.
-        LogLine(LogLevel::Error) << "file sys err: " << hidden(error);
-        return FileSystemError;
+        LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+        return {FileSystemError, 0};
     }
-
     for (const LogSource& row : rows) {
         try {
-            if (row.kind != FilesByNamePart && !FileSystem::Exists(row.path))
-                continue;
-            if (HoldsCollectedOutput(savePath, row))
-                continue;
-
-            switch (row.kind) {
-            case WholeFolder:
-                if (FileSystem::Exists(row.path)) {
-                    LogLine(LogLevel::Info) << "delete folder: " << row.path;
-                    if (!DeleteFolderTree(row.path))
-                        failed = true;
-                }
-                break;
-            case LogFilesInFolder:
-            case TextFilesInFolder:
-            case FilesByNamePart: {
-                NamePartPath folder{row.path, L""};
-                if (row.kind == FilesByNamePart)
-                    folder = SplitNamePart(row.path);
-                for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder.folder)) {
-                    try {
-                        if (StatusOfEntry(entry) != FileSystem::Type::Regular ||
-                            !PassesDeleteFilter(row.kind, entry.path, folder.namePart))
-                            continue;
-                        // A link is removed as a link: what it points to stays.
-                        if (FileSystem::Exists(entry.path)) {
-                            LogLine(LogLevel::Info) << "delete file: " << Quoted(entry.path);
-                            FileSystem::RemoveFile(entry.path);
-                        }
-                    } catch (const FileSystem::Error& error) {
-                        LogLine(LogLevel::Error) << "file sys err: " << hidden(error);
-                        failed = true;
-                    }
-                }
-                break;
-            }
-            case SingleFile:
-                DeleteLogFile(row.path);
-                break;
-            case CrashReportFolder:
-                DeleteLogFile(row.path + L"\\CRASH.DMP");
-                DeleteLogFile(row.path + L"\\CRASHLOG.TXT");
-                break;
-            default:
-                break;
-            }
+            ClearRow(row);
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Error) << "file sys err: " << hidden(error);
+            LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
         }
     }
-    return failed ? FileSystemError : Success;
+    return {failed_ ? FileSystemError : Success, kept_};
+}
+
+void LogClearing::ClearRow(const LogSource& row)
+{
+    if (row.kind != FilesByNamePart && !FileSystem::Exists(row.path))
+        return;
+    if (HoldsCollectedOutput(manager_.savePath, row))
+        return;
+
+    switch (row.kind) {
+    case WholeFolder:
+        if (FileSystem::Exists(row.path)) {
+            LogLine(LogLevel::Info) << "delete folder: " << row.path;
+            if (!collected_) {
+                if (!manager_.DeleteFolderTree(row.path))
+                    failed_ = true;
+            } else if (FileSystem::IsDirectory(row.path)) {
+                ClearTree(row.path);
+            } else {
+                failed_ = true; // not a folder: nothing deleted, as without a record
+            }
+        }
+        break;
+    case LogFilesInFolder:
+    case TextFilesInFolder:
+    case FilesByNamePart: {
+        NamePartPath folder{row.path, L""};
+        if (row.kind == FilesByNamePart)
+            folder = SplitNamePart(row.path);
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder.folder)) {
+            try {
+                if (StatusOfEntry(entry) != FileSystem::Type::Regular ||
+                    !PassesDeleteFilter(row.kind, entry.path, folder.namePart))
+                    continue;
+                if (CollectionTakes(row.kind, entry.path, folder.namePart) && Keeps(entry.path, entry.lastWriteTime))
+                    continue;
+                // A link is removed as a link: what it points to stays.
+                if (FileSystem::Exists(entry.path)) {
+                    LogLine(LogLevel::Info) << "delete file: " << Quoted(entry.path);
+                    FileSystem::RemoveFile(entry.path);
+                }
+            } catch (const FileSystem::Error& error) {
+                LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+                failed_ = true;
+            }
+        }
+        break;
+    }
+    case SingleFile:
+        DeleteOneFile(row.path);
+        break;
+    case CrashReportFolder:
+        DeleteOneFile(row.path + L"\\CRASH.DMP");
+        DeleteOneFile(row.path + L"\\CRASHLOG.TXT");
+        break;
+    default:
+        break;
+    }
+}
+
+void LogClearing::DeleteOneFile(const std::wstring& path)
+{
+    if (FileSystem::Exists(path) && Keeps(path, FileSystem::LastWriteTimeOf(path)))
+        return;
+    manager_.DeleteLogFile(path);
+}
+
+void LogClearing::ClearTree(const std::wstring& folder)
+{
+    bool keepsSomething = false;
+    std::vector<FileSystem::Entry> entries;
+    try {
+        entries = FileSystem::ListFolder(folder);
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
+        failed_ = true;
+        return;
+    }
+    for (const FileSystem::Entry& entry : entries) {
+        try {
+            if (entry.isLink()) {
+                FileSystem::RemoveTree(entry.path); // the link itself, never what it points to
+            } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                ClearTree(entry.path);
+                keepsSomething = keepsSomething || FileSystem::Exists(entry.path);
+            } else if (Keeps(entry.path, entry.lastWriteTime)) {
+                keepsSomething = true;
+            } else {
+                FileSystem::RemoveFile(entry.path);
+            }
+        } catch (const FileSystem::Error& error) {
+            LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
+            failed_ = true;
+            keepsSomething = true;
+        }
+    }
+    if (keepsSomething)
+        return;
+    try {
+        FileSystem::RemoveTree(folder); // empty now
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
+        failed_ = true;
+    }
+}
+
+} // namespace
+
+ErrorCode LogFileManager::ClearLogs()
+{
+    return LogClearing(*this, nullptr).Run().code;
+}
+
+LogFileManager::ClearOutcome LogFileManager::ClearCollectedLogs(const CollectedFiles& collected)
+{
+    return LogClearing(*this, &collected).Run();
 }
 
 void LogFileManager::DeleteLogFile(const std::wstring& path)

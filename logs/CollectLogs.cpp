@@ -39,19 +39,6 @@ private:
     FileSystem::FileId id_;
 };
 
-bool PassesKindFilter(LogSourceKind kind, const std::wstring& path, const std::wstring& namePart)
-{
-    switch (kind) {
-    case WholeFolder: return true;
-    case LogFilesInFolder: return HasExtension(path, ".log");
-    case TextFilesInFolder: return HasExtension(path, ".txt");
-    case CrashReportFolder: return HasExtension(path, ".dmp") || HasExtension(path, ".txt");
-    case FilesByNamePart: return HasExtension(path, ".log") && path.find(namePart) != std::wstring::npos;
-    case MacroFolder: return HasExtension(path, ".macro");
-    default: return false;
-    }
-}
-
 bool EntersSubfolders(LogSourceKind kind)
 {
     return kind != LogFilesInFolder && kind != TextFilesInFolder && kind != CrashReportFolder &&
@@ -68,8 +55,8 @@ bool IsHeldByAnotherProcess(const FileSystem::Error& error)
 // changes nothing (the first pass of a collection whose progress is shown).
 class FolderCopy {
 public:
-    FolderCopy(const LogFileManager& manager, CopyWalk& walk, ProgressTally& tally)
-        : manager_(manager), walk_(walk), tally_(tally)
+    FolderCopy(const LogFileManager& manager, CopyWalk& walk, ProgressTally& tally, CollectedFiles* collected)
+        : manager_(manager), walk_(walk), tally_(tally), collected_(collected)
     {
     }
 
@@ -81,16 +68,26 @@ private:
     std::string Hidden(const std::wstring& text) const { return HideUserName(text, manager_.userName); }
     std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), manager_.userName); }
 
+    // What was not copied, for the clean-up that follows (nothing while counting).
+    void NotCopied(const std::wstring& path, const std::string& why) const
+    {
+        if (collected_ && !tally_.counting())
+            collected_->NotCopied(path, why);
+    }
+
     const LogFileManager& manager_;
     CopyWalk& walk_;
     ProgressTally& tally_;
+    CollectedFiles* collected_;
 };
 
 bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sourceId, const std::wstring& destination,
                       LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested)
 {
-    if (!tally_.counting() && !FileSystem::Exists(destination) && !FileSystem::MakeDirectories(destination))
+    if (!tally_.counting() && !FileSystem::Exists(destination) && !FileSystem::MakeDirectories(destination)) {
+        NotCopied(source, "its output folder could not be made");
         return false;
+    }
 
     std::vector<FileSystem::Entry> entries;
     try {
@@ -98,6 +95,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
     } catch (const FileSystem::Error& error) {
         if (!tally_.counting())
             LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+        NotCopied(source, "its folder could not be listed");
         return false;
     }
 
@@ -111,15 +109,17 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
             const FileSystem::Type type = StatusOfEntry(entry);
             if (type == FileSystem::Type::Directory)
                 subfolders.push_back(&entry);
-            if (type != FileSystem::Type::Regular || !PassesKindFilter(kind, entry.path, namePart))
+            if (type != FileSystem::Type::Regular || !CollectionTakes(kind, entry.path, namePart))
                 continue;
             if (tally_.counting()) {
                 tally_.Add();
                 continue;
             }
             if (!fileFolderIsSource) {
-                if (!FileSystem::Exists(fileFolder) && !FileSystem::MakeDirectories(fileFolder))
+                if (!FileSystem::Exists(fileFolder) && !FileSystem::MakeDirectories(fileFolder)) {
+                    NotCopied(source, "its output folder could not be made");
                     return false;
+                }
                 // The output may coincide with the source (an output folder chosen among the log
                 // places): copying a file onto itself would only fail.
                 fileFolderIsSource = FileSystem::IdentityOf(fileFolder) == sourceId;
@@ -130,9 +130,14 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
             LogLine(LogLevel::Info) << "copy file:" << Hidden(entry.path) << " to " << Hidden(target);
             copying = true;
             FileSystem::CopyFileReplacing(entry.path, target);
+            if (collected_)
+                collected_->Copied(entry.path, entry.lastWriteTime);
         } catch (const FileSystem::Error& error) {
             if (!tally_.counting())
                 LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
+            NotCopied(entry.path, !copying                        ? "it could not be read"
+                                  : IsHeldByAnotherProcess(error) ? "held by another process"
+                                                                  : "its copy failed");
         }
         if (copying)
             tally_.Done();
@@ -158,6 +163,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
         } catch (const FileSystem::Error& error) {
             if (!tally_.counting())
                 LogLine(LogLevel::Error) << "folder process err: " << Hidden(error);
+            NotCopied(entry->path, "its folder could not be copied");
         }
     }
     return true;
@@ -165,20 +171,21 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
 
 bool CopyFolderTallied(const LogFileManager& manager, const std::wstring& source, const std::wstring& destination,
                        LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested,
-                       ProgressTally& tally)
+                       ProgressTally& tally, CollectedFiles* collected)
 {
     if (!FileSystem::Exists(source))
         return false;
     CopyWalk walk;
     if (FileSystem::Exists(manager.savePath))
         walk.output = FileSystem::IdentityOf(manager.savePath);
-    return FolderCopy(manager, walk, tally)
+    return FolderCopy(manager, walk, tally, collected)
         .Copy(source, FileSystem::IdentityOf(source), destination, kind, category, namePart, nested);
 }
 
 // One row of the table, copied (or counted) by its kind. A failure that ends the collection comes
 // back as its code, or is thrown as a file-system error.
-ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, ProgressTally& tally)
+ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, ProgressTally& tally,
+                     CollectedFiles* collected)
 {
     const std::wstring& savePath = manager.savePath;
     const auto hidden = [&manager](const std::wstring& text) { return HideUserName(text, manager.userName); };
@@ -196,7 +203,7 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
     case WholeFolder:
         if (FileSystem::Exists(row.path) && !IsCollectedInPlace(savePath, row))
             CopyFolderTallied(manager, row.path, WholeFolderDestination(savePath, row), row.kind, row.category, L"",
-                              false, tally);
+                              false, tally, collected);
         break;
     case SingleFile: {
         if (!FileSystem::Exists(row.path) || IsCollectedInPlace(savePath, row))
@@ -211,6 +218,7 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
         const std::wstring destination = SingleFileDestination(savePath, row);
         // A copy either happens or throws: a held file is logged and passed over, any other
         // failure ends the run with -14 through the caller's catch.
+        const std::uint64_t lastWriteTime = FileSystem::LastWriteTimeOf(row.path);
         try {
             FileSystem::CopyFileReplacing(row.path, destination);
         } catch (const FileSystem::Error& error) {
@@ -218,23 +226,27 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
                 throw;
             tally.Done();
             LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), manager.userName);
+            if (collected)
+                collected->NotCopied(row.path, "held by another process");
             break;
         }
+        if (collected)
+            collected->Copied(row.path, lastWriteTime);
         tally.Done();
         LogLine(LogLevel::Warning) << "copy " << hidden(row.path) << " to " << hidden(destination);
         break;
     }
     case CrashReportFolder:
-        CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally);
+        CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally, collected);
         break;
     case FilesByNamePart: {
         const NamePartPath split = SplitNamePart(row.path);
-        CopyFolderTallied(manager, split.folder, savePath, row.kind, row.category, split.namePart, false, tally);
+        CopyFolderTallied(manager, split.folder, savePath, row.kind, row.category, split.namePart, false, tally, collected);
         break;
     }
     default:
         if (FileSystem::Exists(row.path))
-            CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally);
+            CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally, collected);
         break;
     }
     return Success;
@@ -246,10 +258,10 @@ bool LogFileManager::CopyFolder(const std::wstring& source, const std::wstring& 
                                 const std::wstring& category, const std::wstring& namePart, bool nested)
 {
     ProgressTally untallied;
-    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied);
+    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied, nullptr);
 }
 
-ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress)
+ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedFiles* collected)
 {
     try {
         if (!FileSystem::Exists(savePath) && !FileSystem::MakeDirectory(savePath))
@@ -261,11 +273,11 @@ ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress)
             // Counting first costs about a hundredth of the copy (the logs benchmark prints it).
             tally.BeginCounting();
             for (const LogSource& row : rows)
-                CollectRow(*this, row, tally);
+                CollectRow(*this, row, tally, nullptr);
             tally.EndCounting();
         }
         for (const LogSource& row : rows) {
-            const ErrorCode code = CollectRow(*this, row, tally);
+            const ErrorCode code = CollectRow(*this, row, tally, collected);
             if (code != Success)
                 return code;
         }

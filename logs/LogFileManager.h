@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ErrorCode.h"
 #include "core/Progress.h"
+#include "logs/CollectedFiles.h"
 #include "logs/LogSource.h"
 #include "product/IGetProductRegInfo.h"
 
@@ -37,13 +38,22 @@ public:
 
     // --- collection (logs/CollectLogs.cpp)
     // With progress, the files are counted first and each copied one is reported as done of the
-    // total (on the calling thread).
-    ErrorCode CollectLogs(const ProgressReport& progress = ProgressReport());
+    // total (on the calling thread). With collected, what was and was not copied is recorded
+    // there for the clean-up that follows.
+    ErrorCode CollectLogs(const ProgressReport& progress = ProgressReport(), CollectedFiles* collected = nullptr);
     bool CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
                     const std::wstring& category, const std::wstring& namePart, bool nested);
 
     // --- clean-up (logs/ClearLogs.cpp)
+    // Deletes the product's old logs, all of them.
     ErrorCode ClearLogs();
+    // The clean-up right after a collection: a file the collection takes is deleted only when
+    // its copy is in the output and it was not written since; the others stay (each logged).
+    struct ClearOutcome {
+        ErrorCode code = Success;  // FileSystemError when something could not be deleted
+        std::size_t kept = 0;      // files kept because they were not collected
+    };
+    ClearOutcome ClearCollectedLogs(const CollectedFiles& collected);
     bool DeleteFolderTree(const std::wstring& folder);
     void DeleteLogFile(const std::wstring& path);
 

@@ -16,3 +16,8 @@ std::wstring SingleFileDestination(const std::wstring& outputFolder, const LogSo
 // example the output folder is the Desktop and the row a file on the Desktop): the source is then
 // neither copied onto itself nor deleted. Throws FileSystem::Error.
 bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row);
+
+// The files the tool writes at the top of the output folder besides the logs.
+inline constexpr wchar_t PreferencesExportName[] = L"Preferences.reg";
+inline constexpr wchar_t AdvancedExportName[] = L"Advance.reg";
+inline constexpr wchar_t ProductReportName[] = L"KelvoPDFEditorInfo.txt";

@@ -9,6 +9,19 @@ bool HasExtension(const std::wstring& path, const std::string& extension)
     return WideToUtf8(LowerCaseExtension(path)) == extension;
 }
 
+bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::wstring& namePart)
+{
+    switch (kind) {
+    case WholeFolder: return true;
+    case LogFilesInFolder: return HasExtension(path, ".log");
+    case TextFilesInFolder: return HasExtension(path, ".txt");
+    case CrashReportFolder: return HasExtension(path, ".dmp") || HasExtension(path, ".txt");
+    case FilesByNamePart: return HasExtension(path, ".log") && path.find(namePart) != std::wstring::npos;
+    case MacroFolder: return HasExtension(path, ".macro");
+    default: return false;
+    }
+}
+
 bool IsOutputFolderClean(const std::wstring& folder)
 {
     if (!FileSystem::Exists(folder))

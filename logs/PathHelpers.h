@@ -1,6 +1,7 @@
 #pragma once
 #include "core/FileSystem.h"
 #include "core/PathText.h" // LastPathComponent
+#include "logs/LogSource.h"
 
 #include <string>
 
@@ -9,6 +10,9 @@
 // True when the file name's extension (LowerCaseExtension) equals extension, which is given in
 // lower case: "A.LOG" has ".log", "a.log.1" and "a.logs" do not.
 bool HasExtension(const std::wstring& path, const std::string& extension);
+
+// True when the collection copies a file of a row of this kind (namePart: of a name-part row).
+bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::wstring& namePart);
 
 // True when folder is missing, empty, or holds nothing but tool-log files (regular files whose
 // name contains "toollog"). Throws FileSystem::Error.

@@ -43,6 +43,10 @@ TEST(CommandLine, ReadsEachCommandWithItsSwitches)
         {{L"/zip", L"/MASK", L"-collect", L"/Out:D:\\IT Logs\\Case 12", L"/keep", L"/overwrite"},
          "collect out=D:\\IT Logs\\Case 12 overwrite keep mask zip"},
         {{L"/collect", L"/out:C:\\a:b"}, "collect out=C:\\a:b"}, // the folder is checked later
+        // "/out:C:\IT Collect\" /zip: the runtime reads the last \" as a quote, so the rest of
+        // the line arrives inside the folder's argument.
+        {{L"/collect", L"/out:C:\\IT Collect\" /mask /zip"}, "collect out=C:\\IT Collect\\ mask zip"},
+        {{L"/out:C:\\IT Collect\"", L"/collect"}, "collect out=C:\\IT Collect\\"},
         {{L"/RestartByRestartManager:{x}", L"/collect"}, "not understood: the restart switch stands alone"},
         {{L"/collect", L"/logs:on"}, "not understood: one command at a time: /collect and /logs:on"},
         {{L"/?", L"/collect"}, "not understood: one command at a time: /? and /collect"},
@@ -91,7 +95,11 @@ TEST(OutputFolder, RefusesWhatCannotBeAFolderOrWouldChangeTheExport)
         {L"Q:\\Logs", "drive Q: does not exist"},
         {parent / L"file", "names a file, not a folder"},
         {parent / L"file\\sub\\deeper", "lies below a file"},
-        {L"C:\\100%", "holds a character"},
+        {L"C:\\100%", "holds a character that a folder name or the registry export cannot use: %"},
+        {L"C:\\IT\\%COMPUTERNAME%", "holds %COMPUTERNAME%, a variable that was not expanded (in PowerShell write "
+                                    "$env:COMPUTERNAME)"},
+        {L"\\\\nosuchserver\\share\\Logs", "the share \\\\nosuchserver\\share cannot be reached"},
+        {L"\\\\nosuchserver\\share", "the share \\\\nosuchserver\\share cannot be reached"},
         {L"C:\\say \"hi\"", "holds a character"},
         {L"C:\\a\nb", "holds a character"},
         {L"C:\\a|b", "holds a character"},

@@ -66,7 +66,7 @@ TEST_F(StartupTest, TheRunningEditorIsNamedInTheProgramsOwnBoxAndNothingElseHapp
     EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION | MB_OK), box.type);
     EXPECT_EQ(nullptr, box.owner);
     EXPECT_EQ(0, program.app.ExitCode());
-    EXPECT_FALSE(program.app.instanceMapping);
+    EXPECT_FALSE(program.app.HoldsInstanceMark());
     EXPECT_EQ(1, program.script->objectsMade) << "only the start-up's own product object";
 }
 
@@ -79,7 +79,7 @@ TEST_F(StartupTest, ASecondInstanceIsRefusedAndTheFirstKeepsItsMark)
         program.app.InitInstance(); // false in every case: the program then ends
         EXPECT_EQ(std::vector<std::wstring>{AlreadyRunning}, program.ui->BoxTexts());
         EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION | MB_OK), program.ui->boxes[0].type);
-        EXPECT_FALSE(program.app.instanceMapping);
+        EXPECT_FALSE(program.app.HoldsInstanceMark());
     }
     UniqueKernelHandle third;
     EXPECT_FALSE(ClaimSingleInstance(InstanceSectionName, third)) << "the first instance is still marked";
@@ -123,7 +123,7 @@ TEST_F(StartupTest, WithoutAProductTheDialogQuitsWithZeroAndTheMarkLastsUntilThe
         EXPECT_EQ(std::vector<std::wstring>{L"No Editor has been detected. Please install it and try again"},
                   program.ui->BoxTexts());
         EXPECT_EQ(0, program.app.ExitCode());
-        EXPECT_TRUE(program.app.instanceMapping);
+        EXPECT_TRUE(program.app.HoldsInstanceMark());
         EXPECT_TRUE(InstanceSectionExists());
     }
     EXPECT_FALSE(InstanceSectionExists());

@@ -10,6 +10,7 @@
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/ZipChecks.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,20 @@
 #include <algorithm>
 
 namespace {
+
+// Bytes that do not compress.
+std::string IncompressibleBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::uint32_t state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state & 0xFF);
+    }
+    return bytes;
+}
 
 bool IsMaskedType(const std::wstring& name)
 {
@@ -76,6 +91,28 @@ protected:
         return ReadTreeWithToolLogs(into.path());
     }
 
+    // The text of every tool log in folder, one after the other.
+    static std::string ToolLogsIn(const std::wstring& folder)
+    {
+        std::string text;
+        if (!FileSystem::IsDirectory(folder))
+            return text;
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+            if (entry.name.rfind(L"toollog_", 0) == 0)
+                text += FileSystem::ReadWholeFile(entry.path);
+        }
+        return text;
+    }
+
+    // The last line a run printed.
+    static std::string LastLine(const std::string& output)
+    {
+        std::string text = output;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text.substr(text.find_last_of('\n') + 1);
+    }
+
     // The names in a folder, sorted.
     static std::vector<std::wstring> NamesIn(const std::wstring& folder)
     {
@@ -95,7 +132,10 @@ TEST_F(ToolCommandLine, LogsOnSwitchesOnAndLogsOffSwitchesEverythingOffNamingWha
     const ToolCommandRun on = Run(L"/logs:on");
     EXPECT_EQ(0u, on.exitCode) << on.output;
     EXPECT_EQ(kRegistrySwitchesOn, Switches()) << "the switches stay on after the tool has ended";
-    EXPECT_NE(std::string::npos, on.output.find("Result: 0, success")) << on.output;
+    EXPECT_EQ(LastLine(on.output), "Result: 0, success") << on.output;
+    // Its lines go to the user's Temp folder; nothing appears on the desktop.
+    EXPECT_FALSE(FileSystem::Exists(output));
+    EXPECT_NE(std::string::npos, ToolLogsIn(temp + L"\\KelvoInfoCollectTool").find("unattended run: logs on"));
 
     const ToolCommandRun components = Run(L"-Logs:On -COMPONENTS");
     EXPECT_EQ(0u, components.exitCode) << components.output;
@@ -113,6 +153,8 @@ TEST_F(ToolCommandLine, LogsOnSwitchesOnAndLogsOffSwitchesEverythingOffNamingWha
     EXPECT_NE(std::string::npos, again.output.find("No log switch was on.")) << again.output;
     EXPECT_EQ(kEverythingOff, Switches());
     ExpectPlantedLogsUntouched();
+    EXPECT_FALSE(FileSystem::Exists(output));
+    EXPECT_NE(std::string::npos, ToolLogsIn(temp + L"\\KelvoInfoCollectTool").find("unattended run: logs off"));
 }
 
 TEST_F(ToolCommandLine, CollectMaskZipGivesTheDialogsTreeMaskedAndAnArchiveOfIt)
@@ -256,7 +298,7 @@ TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
     };
     {
         const StandInProcess editor;
-        for (const wchar_t* command : {L"/logs:on", L"/logs:off", L"/collect"})
+        for (const wchar_t* command : {L"/logs:on", L"/logs:off"})
             expectRefused(command, 4, "Kelvo PDF Editor has been detected to be running.");
     }
     {
@@ -273,33 +315,108 @@ TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
     EXPECT_FALSE(FileSystem::Exists(output)) << "the empty output folder is removed";
 }
 
-// The archive is written to a replacement file: a failure while packing leaves no half archive,
-// an old archive as it was and the folder as collected.
+// The archive is written to a replacement file: a failure while packing (here the disk is full)
+// leaves no half archive, an old archive as it was and the folder as collected, and ends with a
+// code of its own.
 TEST_F(ToolCommandLine, AFailureWhilePackingLeavesNoArchiveAndTheFolderAsCollected)
 {
+    const SmallFileSystem disk(work() / L"small", 2);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system needs root to mount";
     PlantSpread();
-    const std::wstring folder = work() / L"Collection";
-    const std::wstring locked = folder + L"\\locked.bin";
-    WriteTestFile(locked, "held without sharing");
+    // Room for the collection, not for an archive of it besides.
+    WriteTestFile(localProduct + L"\\glog\\big.bin", IncompressibleBytes(1200 * 1024));
+    const std::wstring folder = work() / L"small\\Collection";
     const std::wstring archive = folder + L".zip";
-    {
-        const HeldFile hold(locked); // no sharing: the packer cannot read it
-        const ToolCommandRun first = Run(L"/collect /overwrite /out:" + folder + L" /zip");
-        EXPECT_EQ(static_cast<DWORD>(-22), first.exitCode) << first.output;
-        EXPECT_NE(std::string::npos, first.output.find("Packing failed: ")) << first.output;
-        EXPECT_FALSE(FileSystem::Exists(archive));
 
-        WriteTestFile(archive, "an old archive");
-        const ToolCommandRun second = Run(L"/collect /overwrite /keep /out:" + folder + L" /zip");
-        EXPECT_EQ(static_cast<DWORD>(-22), second.exitCode) << second.output;
-        EXPECT_EQ("an old archive", FileSystem::ReadWholeFile(archive));
-    }
-    // Nothing but the archive and the folder: no temporary file is left beside them.
-    EXPECT_EQ((std::vector<std::wstring>{L"Collection", L"Collection.zip"}), NamesIn(work().path()));
-
+    const ToolCommandRun first = Run(L"/collect /out:" + folder + L" /keep /zip");
+    EXPECT_EQ(7u, first.exitCode) << first.output;
+    EXPECT_NE(std::string::npos, first.output.find("Packing " + WideToUtf8(archive))) << first.output;
+    EXPECT_NE(std::string::npos, first.output.find("Packing failed: ")) << first.output;
+    EXPECT_EQ("Result: 7, packing failed: the folder is complete, the archive was not written", LastLine(first.output));
+    EXPECT_FALSE(FileSystem::Exists(archive));
+    EXPECT_EQ(std::vector<std::wstring>{L"Collection"}, NamesIn(work() / L"small")) << "no temporary file is left";
     const Tree collected = ReadTree(folder);
-    EXPECT_EQ("held without sharing", collected.files.at(L"locked.bin"));
-    EXPECT_EQ(ExpectedOutput().files.size() + 4, collected.files.size()) << "the collection, its three files, locked.bin";
+    EXPECT_EQ(ExpectedOutput().files.size() + 4, collected.files.size()) << "the collection, its three files, big.bin";
+
+    WriteTestFile(archive, "an old archive");
+    const ToolCommandRun second = Run(L"/collect /overwrite /keep /out:" + folder + L" /zip");
+    EXPECT_EQ(7u, second.exitCode) << second.output;
+    EXPECT_EQ("an old archive", FileSystem::ReadWholeFile(archive));
+    EXPECT_EQ((std::vector<std::wstring>{L"Collection", L"Collection.zip"}), NamesIn(work() / L"small"));
+}
+
+// The editor is open while IT collects (the user reproduced the problem in it), and its update
+// service holds a log as it does on a real machine: shared for reading and writing, not for
+// deletion. The log is collected, stays on the machine, and the run still succeeds.
+TEST_F(ToolCommandLine, CollectsWhileTheEditorRunsAndAHeldLogIsAWarningNotAFailure)
+{
+    PlantSpread();
+    const std::wstring heldLog = serviceLog + L"\\held-by-service.txt";
+    WriteTestFile(heldLog, "the service writes here");
+    const std::wstring folder = work() / L"Collection";
+    const StandInProcess editor;
+    const HeldFile held(heldLog, L"readwrite");
+
+    const ToolCommandRun run = Run(L"/collect \"/out:" + folder + L"\"");
+
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_EQ("Result: 0, success", LastLine(run.output));
+    EXPECT_NE(std::string::npos, run.output.find("Some log files were not successfully deleted")) << run.output;
+    EXPECT_EQ("the service writes here", FileSystem::ReadWholeFile(folder + L"\\Update\\held-by-service.txt"));
+    EXPECT_TRUE(FileSystem::Exists(heldLog));
+    // The tool log of the folder begins with the run's start.
+    const std::string toolLog = ToolLogsIn(folder);
+    EXPECT_LT(toolLog.find("unattended run: collect"), toolLog.find("begin extract log")) << toolLog;
+    EXPECT_FALSE(FileSystem::Exists(output)) << "nothing on the desktop";
+}
+
+// /overwrite collects only into a folder of the tool's own: anything else there stops the run
+// before anything changes, and so does an archive that exists, unless /overwrite replaces it.
+TEST_F(ToolCommandLine, OverwriteTakesOnlyAFolderOfTheToolsOwnAndLeavesOneRunInIt)
+{
+    PlantSpread();
+    const std::wstring folder = work() / L"PC042";
+    const std::wstring archive = folder + L".zip";
+    const ToolCommandRun first = Run(L"/collect /keep /out:" + folder + L" /zip");
+    ASSERT_EQ(0u, first.exitCode) << first.output;
+
+    // The archive exists: without /overwrite the run stops.
+    const Tree before = ReadTreeWithToolLogs(folder);
+    const std::string archiveBefore = FileSystem::ReadWholeFile(archive);
+    FileSystem::RemoveTree(folder);
+    const ToolCommandRun archived = Run(L"/collect /keep /out:" + folder + L" /zip");
+    EXPECT_EQ(3u, archived.exitCode) << archived.output;
+    EXPECT_NE(std::string::npos, archived.output.find(WideToUtf8(archive))) << archived.output;
+    EXPECT_FALSE(FileSystem::Exists(folder));
+    EXPECT_TRUE(archiveBefore == FileSystem::ReadWholeFile(archive));
+
+    // A file of the user's own in the folder: named, and nothing changed.
+    ASSERT_EQ(0u, Run(L"/collect /keep /overwrite /out:" + folder + L" /zip").exitCode);
+    const std::wstring notes = folder + L"\\my notes.txt";
+    WriteTestFile(notes, "mine");
+    const Tree withNotes = ReadTreeWithToolLogs(folder);
+    const ToolCommandRun foreign = Run(L"/collect /overwrite /mask /out:" + folder + L" /zip");
+    EXPECT_EQ(3u, foreign.exitCode) << foreign.output;
+    EXPECT_NE(std::string::npos, foreign.output.find("my notes.txt")) << foreign.output;
+    EXPECT_TRUE(withNotes.files == ReadTreeWithToolLogs(folder).files) << "tool logs included";
+    FileSystem::RemoveFile(notes);
+
+    // Run again with /overwrite after a log has gone from the machine: folder and archive hold
+    // this run only, its tool log once.
+    const PlantedFile& gone = planted.front();
+    FileSystem::RemoveFile(gone.source);
+    const ToolCommandRun again = Run(L"/collect /overwrite /keep /out:" + folder + L" /zip");
+    ASSERT_EQ(0u, again.exitCode) << again.output;
+    const Tree after = ReadTreeWithToolLogs(folder);
+    EXPECT_EQ(0u, after.files.count(gone.collectedAs)) << WideToUtf8(gone.collectedAs);
+    EXPECT_EQ(1u, before.files.count(gone.collectedAs)) << WideToUtf8(gone.collectedAs);
+    const std::string toolLog = ToolLogsIn(folder);
+    EXPECT_EQ(toolLog.find("unattended run: collect"), toolLog.rfind("unattended run: collect")) << toolLog;
+    const Tree unzipped = Unzipped(archive);
+    EXPECT_EQ(after.folders, unzipped.folders);
+    EXPECT_TRUE(after.files == unzipped.files);
+    EXPECT_FALSE(FileSystem::Exists(output)) << "nothing on the desktop";
 }
 
 } // namespace

@@ -1,0 +1,363 @@
+#include "app/run/ToolRun.h"
+
+#include "app/CollectionSteps.h"
+#include "app/SingleInstance.h"
+#include "core/ExceptionText.h"
+#include "core/FileSystem.h"
+#include "core/FolderZip.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/TextConversion.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+#include "logs/PathHelpers.h"
+#include "logs/PreviousOutput.h"
+#include "masking/DataMasking.h"
+#include "product/GetProductRegInfo.h"
+#include "product/ProductConstants.h"
+#include "product/ProductInfo.h"
+
+namespace {
+
+// Where the lines of a command that collects nothing go: no folder appears on the desktop.
+std::wstring SwitchCommandLogFolder()
+{
+    const std::wstring temp = UserFolderPath(1);
+    return temp.empty() ? std::wstring() : temp + L"\\KelvoInfoCollectTool";
+}
+
+const char* CommandName(const CommandLineRequest& request)
+{
+    switch (request.command) {
+    case ToolCommand::LogsOn: return request.components ? "logs on, components" : "logs on";
+    case ToolCommand::LogsOff: return "logs off";
+    default: return "collect";
+    }
+}
+
+} // namespace
+
+std::wstring RefusalText(RunRefusal refusal)
+{
+    switch (refusal) {
+    case RunRefusal::EditorRunning:
+        return L"Kelvo PDF Editor has been detected to be running. Please close the Editor before running this tool, "
+               L"otherwise it may cause Debug Mode to fail to enable";
+    case RunRefusal::AlreadyRunning: return L"The tool is already open and running, and cannot be opened multiple times.";
+    case RunRefusal::NoProduct: return L"No Editor has been detected. Please install it and try again";
+    default: return std::wstring();
+    }
+}
+
+ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo)
+    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo))
+{
+    if (!makeProductRegInfo_)
+        makeProductRegInfo_ = [] { return std::make_unique<GetProductRegInfo>(); };
+}
+
+// The session's own end switches off whatever is still on, failures logged.
+ToolRun::~ToolRun() = default;
+
+RunRefusal ToolRun::ClaimStart(bool editorMayRun)
+{
+    if (!editorMayRun && !makeProductRegInfo_()->FindProcessIds(ProductConstants::EditorImage).empty())
+        return RunRefusal::EditorRunning;
+    if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_))
+        return RunRefusal::AlreadyRunning;
+    return RunRefusal::None;
+}
+
+RunRefusal ToolRun::Open(const std::wstring& logFolder)
+{
+    defaultOutputFolder_ = DefaultOutputFolder();
+    if (logFolder.empty()) {
+        ToolLog::instance().hold();
+    } else {
+        try {
+            FileSystem::MakeDirectories(logFolder);
+        } catch (const FileSystem::Error&) {
+            observer_.Warning(L"Create directory failure");
+        }
+        ToolLog::instance().configure(logFolder);
+    }
+
+    session_ = std::make_unique<LoggingSession>(makeProductRegInfo_);
+    session_->Files().SetSavePath(logFolder);
+    IGetProductRegInfo& product = session_->Product();
+    if (product.GetProductType() == ProductTypeNone)
+        return RunRefusal::NoProduct;
+    product.SetProductType(ProductTypeEditor);
+
+    const StepNotices notices{[this](const std::wstring& text, ErrorCode code) { Report(text, code); },
+                              [this](const std::wstring& text) { observer_.Warning(text); }};
+    systemInfoText_ = BuildMachineInfo(*session_, notices);
+    const ErrorCode read = ReadProductInfo(*session_, productInfoText_, notices);
+    if (read != Success) {
+        Remember(read);
+        return RunRefusal::ProductInfoUnreadable;
+    }
+    return RunRefusal::None;
+}
+
+const std::wstring& ToolRun::UserName()
+{
+    static const std::wstring none;
+    return session_ ? session_->Files().userName : none;
+}
+
+bool ToolRun::EditorRunning()
+{
+    return session_ && !session_->Product().FindProcessIds(ProductConstants::EditorImage).empty();
+}
+
+void ToolRun::UseOutputFolder(const std::wstring& folder)
+{
+    session_->Files().SetSavePath(folder);
+    ToolLog::instance().configure(folder);
+}
+
+void ToolRun::SwitchOn()
+{
+    observer_.StepBegins(RunStep::SwitchOn, std::wstring());
+    session_->SwitchOn(Reporter());
+}
+
+ErrorCode ToolRun::SwitchComponentLogs(bool on)
+{
+    if (on)
+        observer_.StepBegins(RunStep::SwitchComponents, std::wstring());
+    return session_->SwitchComponentLogs(on, Reporter());
+}
+
+bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
+{
+    const StepNotices notices{[this](const std::wstring& text, ErrorCode code) { Report(text, code); },
+                              [this](const std::wstring& text) { observer_.Warning(text); }};
+    observer_.StepBegins(RunStep::Collect, std::wstring());
+    CollectedFiles collected;
+    LogLine(LogLevel::Info) << "begin extract log";
+    const ErrorCode code = session_->Files().CollectLogs(ToObserver(), &collected);
+    LogLine(LogLevel::Info) << "end extract log";
+    if (code != Success) {
+        Report(L"Extract log failure.", code);
+        return false; // nothing else is done, and nothing is cleared
+    }
+
+    LogLine(LogLevel::Info) << "begin extract reg";
+    Remember(ExportRegistry(*session_, folder, notices));
+    LogLine(LogLevel::Info) << "end extract reg";
+    LogLine(LogLevel::Info) << "begin update product info";
+    Remember(ReadProductInfo(*session_, productInfoText_, notices));
+    LogLine(LogLevel::Info) << "end update product info";
+    LogLine(LogLevel::Info) << "begin save product info";
+    Remember(SaveProductInfo(folder, systemInfoText_, productInfoText_, notices));
+    LogLine(LogLevel::Info) << "end save product info";
+    observer_.StepBegins(RunStep::Collected, folder);
+
+    if (keepOldLogs) {
+        observer_.StepBegins(RunStep::KeepOldLogs, std::wstring());
+        return true;
+    }
+    observer_.StepBegins(RunStep::ClearOldLogs, std::wstring());
+    LogLine(LogLevel::Info) << "begin delete log";
+    const LogFileManager::ClearOutcome cleared = session_->Files().ClearCollectedLogs(collected);
+    LogLine(LogLevel::Info) << "end delete log";
+    observer_.OldLogsCleared(cleared);
+    return true;
+}
+
+ErrorCode ToolRun::ClearOldLogs()
+{
+    return session_->Files().ClearLogs();
+}
+
+ErrorCode ToolRun::Mask(const std::wstring& folder)
+{
+    observer_.StepBegins(RunStep::Mask, std::wstring());
+    const ErrorCode code = DataMasking(session_->Files().userName).MaskFolder(folder, ToObserver());
+    if (code != Success)
+        Report(L"Data masking failure", code);
+    return code;
+}
+
+void ToolRun::End()
+{
+    const ToolLogOperation operation;
+    // Whatever happens here, the switches below must still be turned off.
+    try {
+        if (FileSystem::IsDirectory(defaultOutputFolder_) && FileSystem::ListFolder(defaultOutputFolder_).empty())
+            FileSystem::RemoveTree(defaultOutputFolder_);
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(std::string(error.what()), UserName());
+    }
+    if (!session_ || !session_->IsOn())
+        return; // nothing was switched on, or the end of the Windows session switched it all off
+
+    observer_.SwitchesWereOn(session_->SwitchesOnBefore());
+    observer_.StepBegins(RunStep::SwitchOff, std::wstring());
+    session_->SwitchOff(Reporter());
+}
+
+void ToolRun::EndForWindowsSession()
+{
+    if (!session_ || !session_->IsOn())
+        return;
+    const ToolLogOperation operation;
+    LogLine(LogLevel::Info) << "session ends: turning all log switches off";
+    session_->SwitchOff([](const std::wstring& text, ErrorCode code) {
+        LogLine(LogLevel::Error) << ResultMessageText(text, code);
+    });
+    LogLine(LogLevel::Info) << "session ends: log switches turned off";
+}
+
+void ToolRun::Report(const std::wstring& text, ErrorCode code)
+{
+    const ToolLogOperation operation; // a result closes the log, as its box does
+    observer_.Result(text, code);
+    LogLine(LogLevel::Error) << ResultMessageText(text, code);
+    Remember(code);
+}
+
+LoggingSession::Report ToolRun::Reporter()
+{
+    return [this](const std::wstring& text, ErrorCode code) { Report(text, code); };
+}
+
+ProgressReport ToolRun::ToObserver()
+{
+    return [this](std::size_t done, std::size_t total) { observer_.Progress(done, total); };
+}
+
+ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder)
+{
+    CommandOutcome outcome;
+    const bool collecting = request.command == ToolCommand::Collect;
+    // The editor may stay open while its logs are collected; switching needs it closed.
+    outcome.refusal = ClaimStart(collecting);
+    if (outcome.refusal != RunRefusal::None)
+        return outcome;
+    try {
+        {
+            const ToolLogOperation operation;
+            // A collection's log begins in its output folder once that is set up; until then, and
+            // for good when the checks refuse, its lines are held.
+            outcome.refusal = Open(collecting ? std::wstring() : SwitchCommandLogFolder());
+            if (outcome.refusal == RunRefusal::ProductInfoUnreadable && firstFailure_ == UninstallFailure)
+                outcome.refusal = RunRefusal::NoProduct; // registered, but not installed
+            if (outcome.refusal == RunRefusal::None) {
+                LogLine(LogLevel::Info) << "unattended run: " << CommandName(request);
+                if (collecting)
+                    outcome.refusal = CheckOutput(request, outputFolder, outcome.refusalDetail);
+            }
+        }
+        if (outcome.refusal != RunRefusal::None) {
+            ToolLog::instance().dropHeld();
+            return outcome;
+        }
+
+        switch (request.command) {
+        case ToolCommand::LogsOn: {
+            const ToolLogOperation operation;
+            SwitchOn();
+            if (request.components)
+                SwitchComponentLogs(true);
+            session_->LeaveSwitchesOn(); // until a later /logs:off
+            break;
+        }
+        case ToolCommand::LogsOff: {
+            const ToolLogOperation operation;
+            session_->TakeOverSwitches(Reporter()); // End() switches off what an earlier run left on
+            break;
+        }
+        default: {
+            outcome.refusal = PrepareOutput(request, outputFolder, outcome.refusalDetail);
+            if (outcome.refusal != RunRefusal::None) {
+                ToolLog::instance().dropHeld();
+                return outcome;
+            }
+            bool readyToPack = false;
+            {
+                const ToolLogOperation operation;
+                // An archive of a half-masked folder would carry personal data.
+                readyToPack = Collect(outputFolder, request.keep) && (!request.mask || Mask(outputFolder) == Success);
+            }
+            if (readyToPack && request.zip)
+                outcome.packFailed = !Pack(outputFolder);
+            break;
+        }
+        }
+    } catch (...) {
+        ReportException(std::current_exception());
+    }
+    ToolLog::instance().dropHeld();
+    End();
+    return outcome;
+}
+
+RunRefusal ToolRun::CheckOutput(const CommandLineRequest& request, const std::wstring& folder, std::wstring& detail)
+{
+    try {
+        if (!request.overwrite) {
+            if (!IsOutputFolderClean(folder)) {
+                detail = folder;
+                return RunRefusal::OutputNotClean;
+            }
+        } else {
+            detail = FirstForeignEntry(folder, session_->Files().BuildLogSources());
+            if (!detail.empty())
+                return RunRefusal::OutputNotClean;
+        }
+        const std::wstring archive = folder + L".zip";
+        if (request.zip && !request.overwrite && FileSystem::Exists(archive)) {
+            detail = archive;
+            return RunRefusal::OutputNotClean;
+        }
+    } catch (const FileSystem::Error& error) {
+        detail = Utf8ToWide(error.what());
+        return RunRefusal::OutputNotUsable;
+    }
+    return RunRefusal::None;
+}
+
+RunRefusal ToolRun::PrepareOutput(const CommandLineRequest& request, const std::wstring& folder, std::wstring& detail)
+{
+    try {
+        if (request.overwrite)
+            RemovePreviousOutput(folder, session_->Files().BuildLogSources());
+        FileSystem::MakeDirectories(folder);
+    } catch (const FileSystem::Error& error) {
+        detail = Utf8ToWide(error.what());
+        return RunRefusal::OutputNotUsable;
+    }
+    UseOutputFolder(folder);
+    observer_.StepBegins(RunStep::OutputFolder, folder);
+    return RunRefusal::None;
+}
+
+// The archive beside the folder. The tool log is in the folder: nothing is logged while it is
+// packed, nor after a successful packing, so the archive holds the log as the folder keeps it.
+bool ToolRun::Pack(const std::wstring& folder)
+{
+    const std::wstring archive = folder + L".zip";
+    {
+        const ToolLogOperation operation;
+        LogLine(LogLevel::Info) << "begin zip";
+    }
+    observer_.StepBegins(RunStep::Pack, archive);
+    try {
+        PackFolder(folder, archive, ToObserver());
+        return true;
+    } catch (const FileSystem::Error& error) {
+        const ToolLogOperation operation;
+        LogLine(LogLevel::Error) << "zip err: " << HideUserName(std::string(error.what()), UserName());
+        observer_.Warning(L"Packing failed: " + Utf8ToWide(error.what()));
+        return false;
+    }
+}
+
+void ToolRun::ReportException(const std::exception_ptr& error)
+{
+    const ToolLogOperation operation;
+    LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), UserName());
+    Report(L"Operation failure.", FileSystemError);
+}
