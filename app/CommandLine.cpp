@@ -160,14 +160,17 @@ const wchar_t* UsageText()
            L"                     collects the logs, the registry settings and the product report into\n"
            L"                     FOLDER (an absolute path; default: KelvoExtractInfo on the desktop),\n"
            L"                     then clears the editor's old logs\n"
-           L"      /overwrite     collects into a FOLDER that is not empty (old files may be overwritten)\n"
+           L"      /overwrite     collects into a FOLDER that holds an earlier collection (which goes) and\n"
+           L"                     replaces FOLDER.zip\n"
            L"      /keep          leaves the editor's old logs in place\n"
            L"      /mask          masks personal data in the collected text files\n"
            L"      /zip           packs FOLDER into FOLDER.zip beside it\n"
            L"  /?                 this text\n"
            L"Switches may start with / or -; case does not matter.\n"
            L"Exit codes: 0 success; 1 command line not understood; 2 unusable /out: folder;\n"
-           L"  3 output folder not empty (add /overwrite); 4 the editor is running; 5 the tool is\n"
-           L"  already running; 6 no editor installed; a negative number: the result code of the\n"
-           L"  first step that failed, as the tool's messages give it.\n";
+           L"  3 output folder not empty (add /overwrite), or it holds files the tool did not write,\n"
+           L"  or FOLDER.zip exists (add /overwrite); 4 the editor is running (/logs:on, /logs:off);\n"
+           L"  5 the tool is already running; 6 no editor installed; 7 packing failed (the folder is\n"
+           L"  complete); a negative number: the result code of the first step that failed, as the\n"
+           L"  tool's messages give it.\n";
 }

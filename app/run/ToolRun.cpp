@@ -232,10 +232,14 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
 {
     CommandOutcome outcome;
     const bool collecting = request.command == ToolCommand::Collect;
+    // Nothing is written before the checks have passed: the lines wait for the log's folder.
+    ToolLog::instance().hold();
     // The editor may stay open while its logs are collected; switching needs it closed.
     outcome.refusal = ClaimStart(collecting);
-    if (outcome.refusal != RunRefusal::None)
+    if (outcome.refusal != RunRefusal::None) {
+        ToolLog::instance().dropHeld();
         return outcome;
+    }
     try {
         {
             const ToolLogOperation operation;

@@ -3,6 +3,7 @@
 // what the program prints, its exit code and what it leaves behind are checked.
 #include "app/SingleInstance.h"
 #include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
 #include "core/TextConversion.h"
 #include "masking/DataMasking.h"
