@@ -19,9 +19,9 @@ bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& u
     }
 }
 
-std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notices)
+std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notices, MachineFacts& facts)
 {
-    MachineFacts facts;
+    facts = MachineFacts();
     if (!GetOsVersionInfo(facts.kernel, facts.osName))
         notices.warning(L"Failed to obtain system information");
     facts.os64Bit = IsOs64Bit();
@@ -36,10 +36,11 @@ std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notice
     return text;
 }
 
-ErrorCode ReadProductInfo(LoggingSession& session, std::wstring& productInfoText, const StepNotices& notices)
+ErrorCode ReadProductInfo(LoggingSession& session, std::wstring& productInfoText, const StepNotices& notices,
+                          ProductInfo& info)
 {
     productInfoText.clear();
-    ProductInfo info;
+    info = ProductInfo();
     IGetProductRegInfo& product = session.Product();
     const ErrorCode code = product.GetProductInfo(info);
     if (code == UninstallFailure) {
@@ -52,7 +53,8 @@ ErrorCode ReadProductInfo(LoggingSession& session, std::wstring& productInfoText
     return code;
 }
 
-ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, const StepNotices& notices)
+ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, const StepNotices& notices,
+                         std::vector<WrittenFile>& written)
 {
     struct ExportRow {
         const wchar_t* keyName;
@@ -73,17 +75,22 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
         });
         if (code != Success)
             notices.result(row.failureText, code);
+        written.push_back({row.fileName, code, code == Success ? std::wstring() : row.failureText});
         KeepFirstFailure(first, code);
     }
     return first;
 }
 
 ErrorCode SaveProductInfo(const std::wstring& folder, const std::wstring& systemInfoText,
-                          const std::wstring& productInfoText, const StepNotices& notices)
+                          const std::wstring& productInfoText, const StepNotices& notices,
+                          std::vector<WrittenFile>& written)
 {
-    if (WriteProductReport(folder + L"\\" + ProductReportName, systemInfoText, productInfoText))
+    if (WriteProductReport(folder + L"\\" + ProductReportName, systemInfoText, productInfoText)) {
+        written.push_back({ProductReportName, Success, std::wstring()});
         return Success;
+    }
     // The box has always shown this without a code; the caller still learns of the failure.
     notices.result(L"Save product information error.", Success);
+    written.push_back({ProductReportName, WriteFileFailure, L"Save product information error."});
     return WriteFileFailure;
 }

@@ -107,6 +107,8 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& givenArgume
             commands.push_back(argument);
         } else if (name == L"components" && !hasValue) {
             request.components = true;
+        } else if (name == L"json" && !hasValue) {
+            request.json = true;
         } else if (name == L"out" && hasValue) {
             if (value.empty())
                 return NotUnderstood(L"/out: needs a folder: " + argument);
@@ -165,6 +167,8 @@ const wchar_t* UsageText()
            L"      /keep          leaves the editor's old logs in place\n"
            L"      /mask          masks personal data in the collected text files\n"
            L"      /zip           packs FOLDER into FOLDER.zip beside it\n"
+           L"  /json              with any command: ends the output with one JSON object (exit code,\n"
+           L"                     folder, archive with its size and SHA-256, warnings, leak check)\n"
            L"  /?                 this text\n"
            L"Switches may start with / or -; case does not matter.\n"
            L"Exit codes: 0 success; 1 command line not understood; 2 unusable /out: folder;\n"

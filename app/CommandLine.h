@@ -21,6 +21,7 @@ struct CommandLineRequest {
     bool zip = false;
     bool keep = false;
     bool overwrite = false;
+    bool json = false; // the last output line is one JSON object describing the run
     std::wstring whyNotUnderstood; // for NotUnderstood: one line naming the fault
 };
 

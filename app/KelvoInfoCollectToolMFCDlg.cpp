@@ -163,6 +163,7 @@ void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
     const std::wstring defaultOutputFolder = DefaultOutputFolder();
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, defaultOutputFolder.c_str());
     savePath = defaultOutputFolder;
+    run.SetFace("dialog", {});
     const RunRefusal refused = run.Open(defaultOutputFolder);
     if (refused == RunRefusal::NoProduct) {
         ShowWarningBox(RefusalText(refused));

@@ -78,6 +78,7 @@ private:
     void Progress(std::size_t done, std::size_t total) override { ReportProgress(done, total); }
     void OldLogsCleared(const LogFileManager::ClearOutcome&) override {}
     void SwitchesWereOn(const std::wstring& names) override;
+    void LeakChecked(const LeakCheckResult&) override {} // in the manifest and the tool log only
     // A result box without its log line (the run logs its own).
     void ShowResultBox(const std::wstring& text, ErrorCode code);
 

@@ -2,7 +2,10 @@
 
 #include "app/UnattendedOutputFolder.h"
 #include "app/run/ToolRun.h"
+#include "core/TextConversion.h"
 #include "logs/LogFileManager.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 
@@ -37,23 +40,40 @@ public:
         }
     }
     void Result(const std::wstring& text, ErrorCode code) override { console_.Line(ResultMessageText(text, code)); }
-    void Warning(const std::wstring& text) override { console_.Line(text); }
+    void Warning(const std::wstring& text) override
+    {
+        console_.Line(text);
+        warnings.push_back(text);
+    }
     void Progress(std::size_t done, std::size_t total) override { console_.Progress(done, total); }
     void OldLogsCleared(const LogFileManager::ClearOutcome& outcome) override
     {
         // Warnings only: the run still succeeded.
         if (outcome.code != Success)
-            console_.Line(L"Some log files were not successfully deleted, possibly because the files were occupied, "
-                          L"but it does not affect the use of the editor or tool.");
+            Warning(L"Some log files were not successfully deleted, possibly because the files were occupied, but it "
+                    L"does not affect the use of the editor or tool.");
         if (outcome.kept != 0)
-            console_.Line(L"Warning: " + std::to_wstring(outcome.kept) +
-                          L" old log files were kept because they are not in the output folder as they are now; "
-                          L"the tool log names them");
+            Warning(L"Warning: " + std::to_wstring(outcome.kept) +
+                    L" old log files were kept because they are not in the output folder as they are now; the tool "
+                    L"log names them");
     }
     void SwitchesWereOn(const std::wstring& names) override
     {
         console_.Line(names.empty() ? std::wstring(L"No log switch was on.") : L"Log switches that were on: " + names);
     }
+    void LeakChecked(const LeakCheckResult& result) override
+    {
+        if (!result.checked)
+            console_.Line(L"Leak check: the user's name is too short to look for");
+        else if (result.total == 0)
+            console_.Line(L"Leak check: the user's name does not occur in the folder");
+        else
+            console_.Line(L"Leak check: the user's name still occurs " + std::to_wstring(result.total) + L" times in " +
+                          std::to_wstring(result.findings.size()) +
+                          L" files or names; manifest.json (leakCheck) lists them");
+    }
+
+    std::vector<std::wstring> warnings; // in the order printed
 
 private:
     ConsoleOutput& console_;
@@ -96,6 +116,30 @@ void PrintRefusal(ConsoleOutput& console, const ToolRun::CommandOutcome& outcome
     }
 }
 
+// The one JSON object that /json ends the output with.
+std::wstring JsonSummary(int exitCode, const std::wstring& folder, const ToolRun::CommandOutcome* outcome,
+                         const std::vector<std::wstring>& warnings)
+{
+    nlohmann::ordered_json json;
+    json["exitCode"] = exitCode;
+    json["folder"] = WideToUtf8(folder);
+    json["archive"] = nullptr;
+    if (outcome && outcome->packed)
+        json["archive"] = {{"path", WideToUtf8(outcome->archive)},
+                           {"size", outcome->archiveSize},
+                           {"sha256", outcome->archiveSha256}};
+    json["warnings"] = nlohmann::ordered_json::array();
+    for (const std::wstring& warning : warnings)
+        json["warnings"].push_back(WideToUtf8(warning));
+    json["leakCheck"] = {{"ran", outcome && outcome->leakCheckRan}};
+    if (outcome && outcome->leakCheckRan) {
+        json["leakCheck"]["checked"] = outcome->leakCheck.checked;
+        json["leakCheck"]["total"] = outcome->leakCheck.total;
+        json["leakCheck"]["files"] = outcome->leakCheck.findings.size();
+    }
+    return Utf8ToWide(json.dump());
+}
+
 } // namespace
 
 int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
@@ -118,6 +162,8 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
         const OutputFolderCheck check = CheckOutputFolder(request.outFolder, DefaultOutputFolder());
         if (check.folder.empty()) {
             console.Line(check.whyNot);
+            if (request.json)
+                console.Line(JsonSummary(ExitBadOutputFolder, std::wstring(), nullptr, {check.whyNot}));
             return ExitBadOutputFolder;
         }
         outputFolder = check.folder;
@@ -129,17 +175,19 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     int exitCode = ExitCodeOfRefusal(outcome.refusal);
     if (exitCode != ExitSuccess) {
         PrintRefusal(console, outcome, request);
-        return exitCode;
+    } else {
+        exitCode = run.FirstFailure();
+        if (exitCode == ExitSuccess && outcome.packFailed)
+            exitCode = ExitPackingFailed;
+        if (exitCode == ExitSuccess)
+            console.Line(L"Result: 0, success");
+        else if (exitCode == ExitPackingFailed)
+            console.Line(L"Result: 7, packing failed: the folder is complete, the archive was not written");
+        else
+            console.Line(L"Result: " + std::to_wstring(exitCode) + L", " +
+                         ErrorMessage(static_cast<ErrorCode>(exitCode)));
     }
-    exitCode = run.FirstFailure();
-    if (exitCode == ExitSuccess && outcome.packFailed)
-        exitCode = ExitPackingFailed;
-
-    if (exitCode == ExitSuccess)
-        console.Line(L"Result: 0, success");
-    else if (exitCode == ExitPackingFailed)
-        console.Line(L"Result: 7, packing failed: the folder is complete, the archive was not written");
-    else
-        console.Line(L"Result: " + std::to_wstring(exitCode) + L", " + ErrorMessage(static_cast<ErrorCode>(exitCode)));
+    if (request.json)
+        console.Line(JsonSummary(exitCode, outputFolder, &outcome, observer.warnings));
     return exitCode;
 }

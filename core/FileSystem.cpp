@@ -171,17 +171,18 @@ bool IsLink(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-std::uint64_t LastWriteTimeOf(const std::wstring& path)
+FileStamp StampOf(const std::wstring& path)
 {
     const std::wstring longPath = LongPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (longPath.empty() || !GetFileAttributesExW(longPath.c_str(), GetFileExInfoStandard, &data)) {
         const DWORD error = GetLastError();
         if (longPath.empty() || IsNotFound(error))
-            return 0;
+            return FileStamp{};
         Throw("cannot get file status", error, longPath);
     }
-    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return FileStamp{(static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime,
+                     (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
 }
 
 std::vector<Entry> ListFolder(const std::wstring& folder)
@@ -204,7 +205,9 @@ std::vector<Entry> ListFolder(const std::wstring& folder)
             continue;
         const std::uint64_t lastWriteTime =
             (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-        entries.push_back(Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes, lastWriteTime});
+        const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        entries.push_back(
+            Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes, lastWriteTime, size});
     } while (FindNextFileW(find.get(), &data));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES)

@@ -47,6 +47,7 @@ struct Entry {
     std::wstring name;
     unsigned long attributes; // of the entry itself, links not followed
     std::uint64_t lastWriteTime = 0; // of the entry itself, a FILETIME as one number
+    std::uint64_t size = 0;          // of the entry itself
     bool isLink() const noexcept;
 };
 // Entries of a folder, "." and ".." left out, in the order the file system returns them.
@@ -54,9 +55,13 @@ std::vector<Entry> ListFolder(const std::wstring& folder);
 // Type of a listed entry, links followed: told by the listing itself unless the entry is a link.
 Type StatusOf(const Entry& entry);
 
-// Last write time of the entry itself (links not followed), a FILETIME as one number, as a
-// listing gives it; 0 when the path does not exist.
-std::uint64_t LastWriteTimeOf(const std::wstring& path);
+// Last write time (a FILETIME as one number) and size of the entry itself (links not followed),
+// as a listing gives them; zeros when the path does not exist.
+struct FileStamp {
+    std::uint64_t lastWriteTime = 0;
+    std::uint64_t size = 0;
+};
+FileStamp StampOf(const std::wstring& path);
 
 // One level; false when a directory is already there; throws when the parent is missing or the
 // name is taken by a file.

@@ -81,7 +81,7 @@ namespace {
 // collection has copied as the file is now.
 class LogClearing {
 public:
-    LogClearing(LogFileManager& manager, const CollectedFiles* collected) : manager_(manager), collected_(collected) {}
+    LogClearing(LogFileManager& manager, CollectedFiles* collected) : manager_(manager), collected_(collected) {}
 
     LogFileManager::ClearOutcome Run();
 
@@ -95,9 +95,13 @@ private:
     void ClearTree(const std::wstring& folder);
 
     LogFileManager& manager_;
-    const CollectedFiles* collected_;
+    CollectedFiles* collected_;
     bool failed_ = false;
     std::size_t kept_ = 0;
+    // The row being cleared: files deleted, kept, not deleted.
+    std::size_t rowDeleted_ = 0;
+    std::size_t rowKept_ = 0;
+    std::size_t rowFailed_ = 0;
 };
 
 bool LogClearing::Keeps(const std::wstring& path, std::uint64_t lastWriteTime)
@@ -109,6 +113,7 @@ bool LogClearing::Keeps(const std::wstring& path, std::uint64_t lastWriteTime)
         return false;
     LogLine(LogLevel::Warning) << "keep file: " << HideUserName(path, manager_.userName) << " (" << why << ")";
     ++kept_;
+    ++rowKept_;
     return true;
 }
 
@@ -122,12 +127,16 @@ LogFileManager::ClearOutcome LogClearing::Run()
         LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
         return {FileSystemError, 0};
     }
-    for (const LogSource& row : rows) {
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        rowDeleted_ = rowKept_ = rowFailed_ = 0;
         try {
-            ClearRow(row);
+            ClearRow(rows[index]);
         } catch (const FileSystem::Error& error) {
             LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+            ++rowFailed_;
         }
+        if (collected_)
+            collected_->Cleared(index, rowDeleted_, rowKept_, rowFailed_);
     }
     return {failed_ ? FileSystemError : Success, kept_};
 }
@@ -146,6 +155,8 @@ void LogClearing::ClearRow(const LogSource& row)
             if (!collected_) {
                 if (!manager_.DeleteFolderTree(row.path))
                     failed_ = true;
+                else
+                    ++rowDeleted_;
             } else if (FileSystem::IsDirectory(row.path)) {
                 ClearTree(row.path);
             } else {
@@ -170,10 +181,12 @@ void LogClearing::ClearRow(const LogSource& row)
                 if (FileSystem::Exists(entry.path)) {
                     LogLine(LogLevel::Info) << "delete file: " << Quoted(entry.path);
                     FileSystem::RemoveFile(entry.path);
+                    ++rowDeleted_;
                 }
             } catch (const FileSystem::Error& error) {
                 LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
                 failed_ = true;
+                ++rowFailed_;
             }
         }
         break;
@@ -192,9 +205,10 @@ void LogClearing::ClearRow(const LogSource& row)
 
 void LogClearing::DeleteOneFile(const std::wstring& path)
 {
-    if (FileSystem::Exists(path) && Keeps(path, FileSystem::LastWriteTimeOf(path)))
+    if (!FileSystem::Exists(path) || Keeps(path, FileSystem::StampOf(path).lastWriteTime))
         return;
     manager_.DeleteLogFile(path);
+    ++rowDeleted_;
 }
 
 void LogClearing::ClearTree(const std::wstring& folder)
@@ -219,11 +233,13 @@ void LogClearing::ClearTree(const std::wstring& folder)
                 keepsSomething = true;
             } else {
                 FileSystem::RemoveFile(entry.path);
+                ++rowDeleted_;
             }
         } catch (const FileSystem::Error& error) {
             LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
             failed_ = true;
             keepsSomething = true;
+            ++rowFailed_;
         }
     }
     if (keepsSomething)
@@ -243,7 +259,7 @@ ErrorCode LogFileManager::ClearLogs()
     return LogClearing(*this, nullptr).Run().code;
 }
 
-LogFileManager::ClearOutcome LogFileManager::ClearCollectedLogs(const CollectedFiles& collected)
+LogFileManager::ClearOutcome LogFileManager::ClearCollectedLogs(CollectedFiles& collected)
 {
     return LogClearing(*this, &collected).Run();
 }

@@ -69,10 +69,10 @@ private:
     std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), manager_.userName); }
 
     // What was not copied, for the clean-up that follows (nothing while counting).
-    void NotCopied(const std::wstring& path, const std::string& why) const
+    void NotCopied(const std::wstring& path, const std::string& why, const FileSystem::Error* error = nullptr) const
     {
         if (collected_ && !tally_.counting())
-            collected_->NotCopied(path, why);
+            collected_->NotCopied(path, why, error ? std::string(error->what()) : std::string());
     }
 
     const LogFileManager& manager_;
@@ -95,7 +95,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
     } catch (const FileSystem::Error& error) {
         if (!tally_.counting())
             LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
-        NotCopied(source, "its folder could not be listed");
+        NotCopied(source, "its folder could not be listed", &error);
         return false;
     }
 
@@ -131,13 +131,14 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
             copying = true;
             FileSystem::CopyFileReplacing(entry.path, target);
             if (collected_)
-                collected_->Copied(entry.path, entry.lastWriteTime);
+                collected_->Copied(entry.path, entry.lastWriteTime, entry.size);
         } catch (const FileSystem::Error& error) {
             if (!tally_.counting())
                 LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
-            NotCopied(entry.path, !copying                        ? "it could not be read"
-                                  : IsHeldByAnotherProcess(error) ? "held by another process"
-                                                                  : "its copy failed");
+            if (copying && IsHeldByAnotherProcess(error))
+                NotCopied(entry.path, "held by another process");
+            else
+                NotCopied(entry.path, copying ? "its copy failed" : "it could not be read", &error);
         }
         if (copying)
             tally_.Done();
@@ -150,8 +151,11 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
         try {
             const FileSystem::FileId id = FileSystem::IdentityOf(entry->path);
             if (walk_.ancestors.count(id) != 0) {
-                if (!tally_.counting())
+                if (!tally_.counting()) {
                     LogLine(LogLevel::Warning) << "skip folder link back up: " << Hidden(entry->path);
+                    if (collected_)
+                        collected_->Skipped(entry->path, "a link back up the tree");
+                }
                 continue;
             }
             if (walk_.output && *walk_.output == id) {
@@ -163,7 +167,7 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
         } catch (const FileSystem::Error& error) {
             if (!tally_.counting())
                 LogLine(LogLevel::Error) << "folder process err: " << Hidden(error);
-            NotCopied(entry->path, "its folder could not be copied");
+            NotCopied(entry->path, "its folder could not be copied", &error);
         }
     }
     return true;
@@ -195,6 +199,15 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
         if (!row.category.empty())
             line << " [" << row.category << "]";
     }
+    if (collected && !tally.counting()) {
+        bool placeFound = false;
+        try {
+            placeFound = FileSystem::Exists(row.kind == FilesByNamePart ? SplitNamePart(row.path).folder : row.path);
+        } catch (const FileSystem::Error&) {
+            // Only the record's note: the row's own steps below meet the error and handle it.
+        }
+        collected->BeginRow(row, placeFound);
+    }
     // The output folder is never copied into itself.
     if ((row.kind == WholeFolder || row.kind == LogFilesInFolder) && FileSystem::IsSameObject(row.path, savePath))
         return Success;
@@ -218,7 +231,7 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
         const std::wstring destination = SingleFileDestination(savePath, row);
         // A copy either happens or throws: a held file is logged and passed over, any other
         // failure ends the run with -14 through the caller's catch.
-        const std::uint64_t lastWriteTime = FileSystem::LastWriteTimeOf(row.path);
+        const FileSystem::FileStamp stamp = FileSystem::StampOf(row.path);
         try {
             FileSystem::CopyFileReplacing(row.path, destination);
         } catch (const FileSystem::Error& error) {
@@ -231,7 +244,7 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
             break;
         }
         if (collected)
-            collected->Copied(row.path, lastWriteTime);
+            collected->Copied(row.path, stamp.lastWriteTime, stamp.size);
         tally.Done();
         LogLine(LogLevel::Warning) << "copy " << hidden(row.path) << " to " << hidden(destination);
         break;

@@ -53,7 +53,8 @@ public:
         ErrorCode code = Success;  // FileSystemError when something could not be deleted
         std::size_t kept = 0;      // files kept because they were not collected
     };
-    ClearOutcome ClearCollectedLogs(const CollectedFiles& collected);
+    // The clean-up of each row is added to collected's record of it.
+    ClearOutcome ClearCollectedLogs(CollectedFiles& collected);
     bool DeleteFolderTree(const std::wstring& folder);
     void DeleteLogFile(const std::wstring& path);
 

@@ -2,6 +2,9 @@
 #include "core/ErrorCode.h"
 #include "core/Progress.h"
 #include "masking/HelperStepHook.h"
+#include "masking/rules/TextMasker.h"
+
+#include <functional>
 
 #include <string>
 #include <utility>
@@ -25,9 +28,12 @@ public:
     std::string MaskPersonalData(const std::string& text) const;
 
     // masking/MaskFolder.cpp
+    // A text file of the folder has been masked: how many places each step masked in it.
+    using FileMasked = std::function<void(const std::wstring& path, const MaskCounts& counts)>;
     // With progress, the text files are counted first and each masked one is reported as done of
-    // the total (on the calling thread).
-    ErrorCode MaskFolder(const std::wstring& folder, const ProgressReport& progress = ProgressReport());
+    // the total (on the calling thread); so is each file to fileMasked.
+    ErrorCode MaskFolder(const std::wstring& folder, const ProgressReport& progress = ProgressReport(),
+                         const FileMasked& fileMasked = FileMasked());
     static bool IsMaskedFileType(const std::wstring& path);
 
     // masking/MaskFile.cpp
@@ -35,7 +41,7 @@ public:
 
 private:
     // One run's maskers and buffers serve every file of the folder tree.
-    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run, ProgressTally& tally);
+    ErrorCode MaskFolder(const std::wstring& folder, MaskingRun& run, ProgressTally& tally, const FileMasked& fileMasked);
     // The first pass of a run whose progress is shown: the files the walk would mask.
     static void CountMaskedFiles(const std::wstring& folder, ProgressTally& tally);
     ErrorCode MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run);

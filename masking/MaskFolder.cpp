@@ -12,7 +12,8 @@
 // Files of the folder first, in listing order, then each subfolder in turn; the first failure
 // ends the walk and its code comes back through every level. Links and junctions to folders are
 // not entered: they may point back up the tree or out of it, and masking rewrites what it finds.
-ErrorCode DataMasking::MaskFolder(const std::wstring& folder, const ProgressReport& progress)
+ErrorCode DataMasking::MaskFolder(const std::wstring& folder, const ProgressReport& progress,
+                                  const FileMasked& fileMasked)
 {
     // The tool log may lie in this folder and still be open (a change of folder leaves it open);
     // an open file cannot be replaced, so it is closed here. Its next line reopens it.
@@ -24,7 +25,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, const ProgressRepo
         tally.EndCounting();
     }
     MaskingRun run(userName_, helperStepHook_);
-    const ErrorCode walked = MaskFolder(folder, run, tally);
+    const ErrorCode walked = MaskFolder(folder, run, tally, fileMasked);
     const ErrorCode committed = run.FinishCommits();
     if (walked == Success && committed == Success)
         tally.Finish();
@@ -46,7 +47,8 @@ void DataMasking::CountMaskedFiles(const std::wstring& folder, ProgressTally& ta
     }
 }
 
-ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, ProgressTally& tally)
+ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, ProgressTally& tally,
+                                  const FileMasked& fileMasked)
 {
     try {
         if (!FileSystem::Exists(folder))
@@ -57,6 +59,14 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, P
                 if (result != Success)
                     return result;
                 tally.Done();
+                if (fileMasked) {
+                    // One of the two maskers did the file; the other's counts are zero.
+                    MaskCounts counts = run.Masker<char>().TakeCounts();
+                    const MaskCounts utf16 = run.Masker<wchar_t>().TakeCounts();
+                    for (std::size_t i = 0; i < counts.size(); ++i)
+                        counts[i] += utf16[i];
+                    fileMasked(entry.path, counts);
+                }
             }
         }
     } catch (const FileSystem::Error& error) {
@@ -72,7 +82,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, P
             if (entry.isLink())
                 continue;
             if (FileSystem::StatusOf(entry) == FileSystem::Type::Directory) {
-                const ErrorCode result = MaskFolder(entry.path, run, tally);
+                const ErrorCode result = MaskFolder(entry.path, run, tally, fileMasked);
                 if (result != Success)
                     return result;
             }

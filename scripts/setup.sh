@@ -18,6 +18,9 @@ have clang++                      || need+=(clang)
 have objdump                      || need+=(binutils)
 # zlib for the zip packer, the static MinGW-w64 library of both architectures
 { [ -f /usr/i686-w64-mingw32/lib/libz.a ] && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ]; } || need+=(libz-mingw-w64-dev)
+# The JSON library of the output folder's manifest (header-only; only its folder is put on the
+# MinGW include path)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # The zip tests check archives with Info-ZIP unzip; the zip benchmark packs against Info-ZIP zip
 have zip                          || need+=(zip)
 have unzip                        || need+=(unzip)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ErrorCode.h"
 #include "logs/LogFileManager.h"
+#include "masking/LeakCheck.h"
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,8 @@ public:
     virtual void OldLogsCleared(const LogFileManager::ClearOutcome& outcome) = 0;
     // At the end, before every switch is turned off: those that were on before the run.
     virtual void SwitchesWereOn(const std::wstring& names) = 0;
+    // After masking: where the user's name is still to be found in the folder.
+    virtual void LeakChecked(const LeakCheckResult& result) = 0;
 
     IRunObserver() = default;
     IRunObserver(const IRunObserver&) = delete;

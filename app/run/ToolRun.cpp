@@ -11,6 +11,7 @@
 #include "logs/HiddenUserName.h"
 #include "logs/PathHelpers.h"
 #include "logs/PreviousOutput.h"
+#include "masking/LeakCheck.h"
 #include "masking/DataMasking.h"
 #include "product/GetProductRegInfo.h"
 #include "product/ProductConstants.h"
@@ -90,8 +91,9 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
 
     const StepNotices notices{[this](const std::wstring& text, ErrorCode code) { Report(text, code); },
                               [this](const std::wstring& text) { observer_.Warning(text); }};
-    systemInfoText_ = BuildMachineInfo(*session_, notices);
-    const ErrorCode read = ReadProductInfo(*session_, productInfoText_, notices);
+    systemInfoText_ = BuildMachineInfo(*session_, notices, machineFacts_);
+    const ErrorCode read = ReadProductInfo(*session_, productInfoText_, notices, productInfo_);
+    manifest_.SetFacts(machineFacts_, productInfo_);
     if (read != Success) {
         Remember(read);
         return RunRefusal::ProductInfoUnreadable;
@@ -134,50 +136,103 @@ bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
     const StepNotices notices{[this](const std::wstring& text, ErrorCode code) { Report(text, code); },
                               [this](const std::wstring& text) { observer_.Warning(text); }};
     observer_.StepBegins(RunStep::Collect, std::wstring());
+    manifest_.Describe(folder, UserName());
+    manifest_.BeginUnit("collect");
     CollectedFiles collected;
+    std::vector<WrittenFile> written;
     LogLine(LogLevel::Info) << "begin extract log";
     const ErrorCode code = session_->Files().CollectLogs(ToObserver(), &collected);
     LogLine(LogLevel::Info) << "end extract log";
     if (code != Success) {
         Report(L"Extract log failure.", code);
+        manifest_.RecordCollection(collected, written);
+        WriteManifest(code);
         return false; // nothing else is done, and nothing is cleared
     }
 
+    const ErrorCode before = firstFailure_;
     LogLine(LogLevel::Info) << "begin extract reg";
-    Remember(ExportRegistry(*session_, folder, notices));
+    Remember(ExportRegistry(*session_, folder, notices, written));
     LogLine(LogLevel::Info) << "end extract reg";
     LogLine(LogLevel::Info) << "begin update product info";
-    Remember(ReadProductInfo(*session_, productInfoText_, notices));
+    Remember(ReadProductInfo(*session_, productInfoText_, notices, productInfo_));
     LogLine(LogLevel::Info) << "end update product info";
     LogLine(LogLevel::Info) << "begin save product info";
-    Remember(SaveProductInfo(folder, systemInfoText_, productInfoText_, notices));
+    Remember(SaveProductInfo(folder, systemInfoText_, productInfoText_, notices, written));
     LogLine(LogLevel::Info) << "end save product info";
     observer_.StepBegins(RunStep::Collected, folder);
 
     if (keepOldLogs) {
         observer_.StepBegins(RunStep::KeepOldLogs, std::wstring());
-        return true;
+    } else {
+        observer_.StepBegins(RunStep::ClearOldLogs, std::wstring());
+        LogLine(LogLevel::Info) << "begin delete log";
+        const LogFileManager::ClearOutcome cleared = session_->Files().ClearCollectedLogs(collected);
+        LogLine(LogLevel::Info) << "end delete log";
+        observer_.OldLogsCleared(cleared);
     }
-    observer_.StepBegins(RunStep::ClearOldLogs, std::wstring());
-    LogLine(LogLevel::Info) << "begin delete log";
-    const LogFileManager::ClearOutcome cleared = session_->Files().ClearCollectedLogs(collected);
-    LogLine(LogLevel::Info) << "end delete log";
-    observer_.OldLogsCleared(cleared);
+    manifest_.RecordCollection(collected, written);
+    WriteManifest(before == Success ? firstFailure_ : Success);
     return true;
 }
 
 ErrorCode ToolRun::ClearOldLogs()
 {
-    return session_->Files().ClearLogs();
+    // The output folder's manifest, when there is one, records the clean-up too.
+    const std::wstring folder = session_->Files().savePath;
+    const bool recorded = FileSystem::IsRegularFile(folder + L"\\" + ManifestName);
+    if (recorded) {
+        manifest_.Describe(folder, UserName());
+        manifest_.BeginUnit("clear");
+    }
+    const ErrorCode code = session_->Files().ClearLogs();
+    if (recorded)
+        WriteManifest(code);
+    return code;
 }
 
 ErrorCode ToolRun::Mask(const std::wstring& folder)
 {
     observer_.StepBegins(RunStep::Mask, std::wstring());
-    const ErrorCode code = DataMasking(session_->Files().userName).MaskFolder(folder, ToObserver());
-    if (code != Success)
+    manifest_.Describe(folder, UserName());
+    manifest_.BeginUnit("mask");
+    const ErrorCode code = DataMasking(UserName()).MaskFolder(
+        folder, ToObserver(),
+        [this](const std::wstring& path, const MaskCounts& counts) { manifest_.RecordMaskedFile(path, counts); });
+    if (code != Success) {
         Report(L"Data masking failure", code);
+    } else {
+        // What masking left of the user's name, in every file and name of the folder.
+        try {
+            const LeakCheckResult result = CheckForUserName(folder, UserName(), ManifestName);
+            manifest_.RecordLeakCheck(result);
+            if (result.checked)
+                LogLine(LogLevel::Info) << "leak check: the user name occurs " << result.total << " times in "
+                                        << result.findings.size() << " files and names";
+            else
+                LogLine(LogLevel::Info) << "leak check: the user name is too short to look for";
+            observer_.LeakChecked(result);
+            lastLeakCheck_ = result;
+        } catch (const FileSystem::Error& error) {
+            LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), UserName());
+        }
+    }
+    WriteManifest(code);
     return code;
+}
+
+void ToolRun::WriteManifest(int result)
+{
+    if (manifest_.Folder().empty() || !FileSystem::IsDirectory(manifest_.Folder()))
+        return;
+    manifest_.EndUnit(result);
+    LogLine(LogLevel::Info) << "manifest: " << HideUserName(manifest_.Folder() + L"\\" + ManifestName, UserName());
+    try {
+        manifest_.Write();
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), UserName());
+        Report(L"Save manifest error.", WriteFileFailure);
+    }
 }
 
 void ToolRun::End()
@@ -232,6 +287,16 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
 {
     CommandOutcome outcome;
     const bool collecting = request.command == ToolCommand::Collect;
+    std::vector<std::string> switches = {request.command == ToolCommand::LogsOn    ? "/logs:on"
+                                         : request.command == ToolCommand::LogsOff ? "/logs:off"
+                                                                                   : "/collect"};
+    for (const auto& [given, name] : {std::pair{request.components, "/components"}, std::pair{!request.outFolder.empty(), "/out"},
+                                      std::pair{request.overwrite, "/overwrite"}, std::pair{request.keep, "/keep"},
+                                      std::pair{request.mask, "/mask"}, std::pair{request.zip, "/zip"}}) {
+        if (given)
+            switches.push_back(name);
+    }
+    SetFace("command line", switches);
     // Nothing is written before the checks have passed: the lines wait for the log's folder.
     ToolLog::instance().hold();
     // The editor may stay open while its logs are collected; switching needs it closed.
@@ -285,8 +350,14 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
                 // An archive of a half-masked folder would carry personal data.
                 readyToPack = Collect(outputFolder, request.keep) && (!request.mask || Mask(outputFolder) == Success);
             }
-            if (readyToPack && request.zip)
-                outcome.packFailed = !Pack(outputFolder);
+            if (lastLeakCheck_) {
+                outcome.leakCheckRan = true;
+                outcome.leakCheck = *lastLeakCheck_;
+            }
+            if (readyToPack && request.zip) {
+                outcome.packFailed = !Pack(outputFolder, outcome);
+                outcome.packed = !outcome.packFailed;
+            }
             break;
         }
         }
@@ -340,7 +411,7 @@ RunRefusal ToolRun::PrepareOutput(const CommandLineRequest& request, const std::
 
 // The archive beside the folder. The tool log is in the folder: nothing is logged while it is
 // packed, nor after a successful packing, so the archive holds the log as the folder keeps it.
-bool ToolRun::Pack(const std::wstring& folder)
+bool ToolRun::Pack(const std::wstring& folder, CommandOutcome& outcome)
 {
     const std::wstring archive = folder + L".zip";
     {
@@ -350,6 +421,8 @@ bool ToolRun::Pack(const std::wstring& folder)
     observer_.StepBegins(RunStep::Pack, archive);
     try {
         PackFolder(folder, archive, ToObserver());
+        outcome.archive = archive;
+        outcome.archiveSize = FileSystem::StampOf(archive).size;
         return true;
     } catch (const FileSystem::Error& error) {
         const ToolLogOperation operation;

@@ -1,12 +1,14 @@
 #pragma once
 #include "app/CommandLine.h"
 #include "app/LoggingSession.h"
+#include "app/run/OutputManifest.h"
 #include "app/run/RunObserver.h"
 #include "core/ErrorCode.h"
 #include "core/UniqueHandle.h"
 #include "logs/CollectedFiles.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // Why a run does not start, or ends before its work: told before anything is changed.
@@ -37,6 +39,8 @@ public:
     ToolRun& operator=(const ToolRun&) = delete;
 
     // --- start
+    // What started the run (the manifest names it): "dialog" or "command line", and its switches.
+    void SetFace(const std::string& face, const std::vector<std::string>& switches) { manifest_.SetRun(face, switches); }
     // The editor check (unless the editor may run meanwhile) and the single-instance mark.
     RunRefusal ClaimStart(bool editorMayRun);
     bool HoldsInstanceMark() const { return static_cast<bool>(instanceMapping_); }
@@ -77,6 +81,12 @@ public:
         RunRefusal refusal = RunRefusal::None;
         std::wstring refusalDetail; // the entry or error that refused the output folder
         bool packFailed = false;
+        bool packed = false; // then the archive, its size and SHA-256 (lower-case hex)
+        std::wstring archive;
+        std::uint64_t archiveSize = 0;
+        std::string archiveSha256;
+        bool leakCheckRan = false; // masking ran to its end, and the check after it
+        LeakCheckResult leakCheck;
     };
     // outputFolder: the checked /out: folder of a collection.
     CommandOutcome RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder);
@@ -91,8 +101,15 @@ private:
     // earlier output goes; then it is made and the held log lines go there.
     RunRefusal CheckOutput(const CommandLineRequest& request, const std::wstring& folder, std::wstring& detail);
     RunRefusal PrepareOutput(const CommandLineRequest& request, const std::wstring& folder, std::wstring& detail);
-    bool Pack(const std::wstring& folder);
+    bool Pack(const std::wstring& folder, CommandOutcome& outcome);
     void ReportException(const std::exception_ptr& error);
+    // The end of a unit of work that changed folder: its manifest written again.
+    void WriteManifest(int result);
+
+    OutputManifest manifest_;
+    std::optional<LeakCheckResult> lastLeakCheck_;
+    MachineFacts machineFacts_;
+    ProductInfo productInfo_;
 
     IRunObserver& observer_;
     ProductRegInfoFactory makeProductRegInfo_;

@@ -233,6 +233,7 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
                  found = FindName(junction, name, from)) {
                 AppendWindow(junction.substr(from, found - from));
                 AppendWindow(replacement);
+                ++counts_[0];
                 from = found + nameLength;
             }
             if (from < carried)
@@ -246,6 +247,7 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
     for (std::size_t found = FindName(data, name, from); found != data.npos; found = FindName(data, name, from)) {
         AppendWindow(data.substr(from, found - from));
         AppendWindow(replacement);
+        ++counts_[0];
         from = found + nameLength;
     }
     const std::size_t mayBeginName = data.size() > nameLength - 1 ? data.size() - (nameLength - 1) : 0;
@@ -344,6 +346,7 @@ void TextMasker<CharT>::ApplyRule(std::size_t index, std::uint64_t end, std::uin
             break;
         if (!SameCharacters(data + at, rule.key.data(), rule.keyLength))
             continue;
+        bool masked = false;
         if (rule.maskBefore && position > 0) {
             for (std::size_t i = 1; i <= rule.limit; ++i) {
                 assert(at >= i); // the window keeps what a rule may still mask in front of a key
@@ -351,6 +354,7 @@ void TextMasker<CharT>::ApplyRule(std::size_t index, std::uint64_t end, std::uin
                 if (StopsAt(rule, character))
                     break;
                 character = mask;
+                masked = true;
                 if (position == i)
                     break;
             }
@@ -362,11 +366,18 @@ void TextMasker<CharT>::ApplyRule(std::size_t index, std::uint64_t end, std::uin
                 if (StopsAt(rule, character))
                     break;
                 character = mask;
+                masked = true;
             }
         }
+        counts_[index + 1] += masked ? 1 : 0;
         from = position + rule.keyLength;
     }
     searchFrom_[index] = std::max(from, upTo);
+}
+
+std::string_view MaskStepName(std::size_t index)
+{
+    return index == 0 ? std::string_view("user name") : MaskRules.at(index - 1).key;
 }
 
 template class TextMasker<char>;

@@ -19,6 +19,12 @@
 // only stop being an occurrence, never become one. A rule may work on a place once every earlier
 // rule is done with all characters it reads; the window keeps the short tail that is not yet.
 //
+// How many places of a text each step masked: [0] the user name, [1 + i] MaskRules[i] (an
+// occurrence of its key that turned at least one character into '*').
+using MaskCounts = std::array<std::uint64_t, MaskRules.size() + 1>;
+// The name of a step of MaskCounts: "user name", or the rule's key.
+std::string_view MaskStepName(std::size_t index);
+
 // CharT: char for UTF-8 bytes, char16_t or wchar_t for UTF-16 code units.
 template <typename CharT>
 class TextMasker {
@@ -37,6 +43,13 @@ public:
     void Write(View piece, String& out);
     // Ends the text: appends the rest of the result. The masker is then ready for a new text.
     void Finish(String& out);
+    // The places masked since the last call (counted across texts until taken).
+    MaskCounts TakeCounts()
+    {
+        const MaskCounts counts = counts_;
+        counts_.fill(0);
+        return counts;
+    }
 
 private:
     struct CompiledRule {
@@ -68,6 +81,7 @@ private:
     std::array<CompiledRule, MaskRules.size()> rules_;
     std::array<std::uint64_t, MaskRules.size()> searchFrom_; // where each rule's next search starts
     std::array<std::vector<std::uint32_t>, AnchorClasses> anchors_; // window indexes, one list per anchor character
+    MaskCounts counts_{};
 };
 
 extern template class TextMasker<char>;

@@ -26,6 +26,8 @@ std::string Describe(const CommandLineRequest& request)
     for (const auto& [on, name] : {std::pair{request.overwrite, " overwrite"}, std::pair{request.keep, " keep"},
                                    std::pair{request.mask, " mask"}, std::pair{request.zip, " zip"}})
         text += on ? name : "";
+    if (request.json)
+        text += " json";
     return text;
 }
 
@@ -40,6 +42,8 @@ TEST(CommandLine, ReadsEachCommandWithItsSwitches)
         {{L"-LOGS:ON", L"/Components"}, "logs on components"},
         {{L"/logs:OFF"}, "logs off"},
         {{L"/collect"}, "collect"},
+        {{L"/logs:off", L"/JSON"}, "logs off json"},
+        {{L"/collect", L"/json", L"/zip"}, "collect zip json"},
         {{L"/zip", L"/MASK", L"-collect", L"/Out:D:\\IT Logs\\Case 12", L"/keep", L"/overwrite"},
          "collect out=D:\\IT Logs\\Case 12 overwrite keep mask zip"},
         {{L"/collect", L"/out:C:\\a:b"}, "collect out=C:\\a:b"}, // the folder is checked later

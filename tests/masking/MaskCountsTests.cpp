@@ -1,0 +1,115 @@
+// How many places each masking step masked, and where a name still occurs in any bytes. Portable:
+// also run natively under the sanitizers.
+#include "masking/rules/NameOccurrences.h"
+#include "masking/rules/TextMasker.h"
+#include "tests/masking/MaskingTestText.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+// Counts by step name, the steps that masked nothing left out.
+std::map<std::string, std::uint64_t> ByName(const MaskCounts& counts)
+{
+    std::map<std::string, std::uint64_t> named;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] != 0)
+            named[std::string(MaskStepName(i))] = counts[i];
+    }
+    return named;
+}
+
+struct CountCase {
+    const char* text;
+    const char* userName;
+    std::map<std::string, std::uint64_t> expected; // counted by hand
+};
+
+const CountCase CountCases[] = {
+    {"nothing personal here", "", {}},
+    {"mail ann@example.com, bob@x.org", "", {{"@", 2}}},
+    {"@ at the start and a lone @", "", {}}, // nothing in front of either to mask
+    {"bob said bob to Bob", "bob", {{"user name", 2}}}, // the name is matched by case
+    {"C:\\Users\\bob\\log token=abcdef and token=", "bob", {{"user name", 1}, {"token=", 1}}},
+    {"ip=10.0.0.1 mac=00-11-22 uuid=1234", "", {{"ip=", 1}, {"mac=", 1}, {"uuid=", 1}}},
+    {"<FirstName>Ann</FirstName><IP>1.2.3.4</IP>", "", {{"<FirstName>", 1}, {"<IP>", 1}}},
+    {"C:\\Users\\jo\\x", "", {{"C:\\Users\\", 1}}},
+};
+
+template <typename CharT>
+class MaskCountsTest : public ::testing::Test {};
+using CharacterForms = ::testing::Types<char, char16_t>;
+TYPED_TEST_SUITE(MaskCountsTest, CharacterForms, CharacterFormName);
+
+TYPED_TEST(MaskCountsTest, EachStepCountsThePlacesItMaskedWhateverThePieces)
+{
+    using String = std::basic_string<TypeParam>;
+    for (const CountCase& c : CountCases) {
+        SCOPED_TRACE(c.text);
+        const String text = Units<TypeParam>(c.text);
+        const String name = Units<TypeParam>(c.userName);
+        for (const std::size_t pieceSize : {text.size(), std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(pieceSize);
+            TextMasker<TypeParam> masker(name, 8);
+            String out;
+            for (std::size_t at = 0; at < text.size(); at += pieceSize)
+                masker.Write(std::basic_string_view<TypeParam>(text).substr(at, pieceSize), out);
+            masker.Finish(out);
+            EXPECT_EQ(c.expected, ByName(masker.TakeCounts()));
+            EXPECT_TRUE(ByName(masker.TakeCounts()).empty()) << "taken counts start again from zero";
+        }
+    }
+}
+
+std::string Utf16Le(const std::u16string& text)
+{
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+TEST(NameOccurrences, FindsTheNameInEitherEncodingAndCaseAcrossPieces)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint64_t expected;
+    };
+    const std::string binary = std::string("\x00\xff", 2) + "x" + Utf16Le(u"JoHn") + std::string("\x01\x02", 2);
+    const Case cases[] = {
+        {"none", "jon johan", 0},
+        {"UTF-8, any case", "john JOHN jOhN", 3},
+        {"inside words", "xxjohnxx", 1},
+        {"UTF-16 at an odd offset in binary", binary, 1},
+        {"UTF-16 and UTF-8 side by side", Utf16Le(u"john") + "john", 2},
+        {"cut", "joh", 0},
+    };
+    NameOccurrences counter(u"john", u"JOHN");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t pieceSize : {c.bytes.size() + 1, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+            for (std::size_t at = 0; at < c.bytes.size(); at += pieceSize)
+                counter.Write(c.bytes.data() + at, std::min(pieceSize, c.bytes.size() - at));
+            EXPECT_EQ(c.expected, counter.Finish()) << "pieces of " << pieceSize;
+        }
+    }
+}
+
+TEST(NameOccurrences, FindsANameOutsideAsciiInBothCases)
+{
+    NameOccurrences counter(u"\u00e5sa", u"\u00c5SA"); // åsa, ÅSA
+    const std::string utf8 = "\xc3\x85sa and \xc3\xa5SA"; // Åsa, åSA
+    counter.Write(utf8.data(), utf8.size());
+    EXPECT_EQ(2u, counter.Finish());
+    const std::string utf16 = Utf16Le(u"\u00c5sA");
+    counter.Write(utf16.data(), utf16.size());
+    EXPECT_EQ(1u, counter.Finish());
+}
+
+} // namespace
