@@ -7,6 +7,7 @@
 //
 // The stand-in product is installed for the run and everything planted or copied is removed at
 // the end, as are the registry values the run sets.
+#include "app/run/OutputManifest.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/ReplacementFile.h"
@@ -250,6 +251,7 @@ int Run(unsigned rounds)
     double bestXcopy = 1e300;
     double xcopyStarts = 1e300;
     double bestCount = 1e300;
+    double bestWithManifest = 1e300;
     const std::wstring emptySource = ShellFolderPath(CSIDL_PERSONAL) + L"\\empty log place";
     FileSystem::MakeDirectories(emptySource);
     const std::vector<CopyJob> emptyJobs(jobs.size(), CopyJob{emptySource, true});
@@ -264,6 +266,23 @@ int Run(unsigned rounds)
         if (result != Success)
             throw std::runtime_error("CollectLogs failed: " + std::to_string(result));
 
+        // The same collection as a run of the tool makes it: with its record of every file and the
+        // manifest written from it.
+        ToolLog::instance().close();
+        RemoveQuietly(output);
+        ToolLog::instance().configure(output);
+        start = Clock::now();
+        CollectedFiles collected;
+        if (manager.CollectLogs(ProgressReport(), &collected) != Success)
+            throw std::runtime_error("CollectLogs with its record failed");
+        OutputManifest manifest;
+        manifest.Describe(output, manager.userName);
+        manifest.RecordCollection(collected, {});
+        manifest.Write();
+        const double withManifest = SecondsSince(start);
+        ToolLog::instance().close();
+        bestWithManifest = std::min(bestWithManifest, withManifest);
+
         start = Clock::now();
         const std::size_t counted = CountFilesOfTheRows(manager);
         const double count = SecondsSince(start);
@@ -274,9 +293,9 @@ int Run(unsigned rounds)
         const double xcopy = TimeXcopy(jobs, xcopyOutput);
         // What starting xcopy costs: the same number of runs over empty folders.
         const double starts = TimeXcopy(emptyJobs, xcopyOutput + L"\\empty");
-        std::printf("round %u: CollectLogs %.3f s, counting its %zu files first %.3f s, xcopy %.3f s (of which "
-                    "starting it %.3f s)\n",
-                    round, collect, counted, count, xcopy, starts);
+        std::printf("round %u: CollectLogs %.3f s, with its record and the manifest %.3f s, counting its %zu files "
+                    "first %.3f s, xcopy %.3f s (of which starting it %.3f s)\n",
+                    round, collect, withManifest, counted, count, xcopy, starts);
         bestCollect = std::min(bestCollect, collect);
         bestXcopy = std::min(bestXcopy, xcopy);
         xcopyStarts = std::min(xcopyStarts, starts);
@@ -288,6 +307,8 @@ int Run(unsigned rounds)
                 jobs.size(), xcopyStarts);
     std::printf("ratio CollectLogs / xcopy: %.2f (goal <= 1.10)\n", bestCollect / bestXcopy);
     std::printf("ratio without xcopy's start-up: %.2f\n", bestCollect / std::max(1e-9, bestXcopy - xcopyStarts));
+    std::printf("with the record of every file and manifest.json: %.3f s, ratio %.3f (goal <= 1.05)\n",
+                bestWithManifest, bestWithManifest / bestCollect);
     std::printf("counting the files first (for a determinate progress bar) would add %.3f s, %.1f%% of CollectLogs\n",
                 bestCount, 100.0 * bestCount / bestCollect);
 

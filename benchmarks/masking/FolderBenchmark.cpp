@@ -7,9 +7,11 @@
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "masking/DataMasking.h"
+#include "masking/LeakCheck.h"
 #include "tests/support/Xcopy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -52,11 +54,19 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
                 files.size(), smallFiles, bigFiles, bytes / MiB);
 
     DataMasking masking(Utf8ToWide(BenchmarkUserName));
-    std::vector<double> xcopyTimes, maskTimes, ratios, smallRates;
+    std::vector<double> xcopyTimes, maskTimes, ratios, smallRates, leakTimes;
     for (unsigned round = 1; round <= rounds; ++round) {
         // Each side works on a fresh copy in the system's cache, as after a collection.
         const double xcopy = TimeXcopy(planted, masked);
         const double mask = TimeMaskFolder(masking, masked);
+        // The leak check after masking reads every file of the folder once.
+        const auto leakStart = std::chrono::steady_clock::now();
+        const LeakCheckResult leaks = CheckForUserName(masked, Utf8ToWide(BenchmarkUserName));
+        const double leak = std::chrono::duration<double>(std::chrono::steady_clock::now() - leakStart).count();
+        leakTimes.push_back(leak / mask);
+        std::printf("round %u: leak check %.2f s over %llu files (%llu places found), %.3f of MaskFolder\n", round,
+                    leak, static_cast<unsigned long long>(leaks.filesRead),
+                    static_cast<unsigned long long>(leaks.total), leak / mask);
         // The small files alone: the same folder without its big files.
         TimeXcopy(planted, smallOnly);
         for (const PlantedFile& file : files)
@@ -75,6 +85,7 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
                 Median(maskTimes), bytes / 1e6 / Median(maskTimes));
     std::printf("  MaskFolder/xcopy: %.2f (goal <= 1.5)\n", Median(ratios));
     std::printf("  small files masked per second: %.0f\n", Median(smallRates));
+    std::printf("  leak check / MaskFolder: %.3f (goal <= 0.10)\n", Median(leakTimes));
     PrintPeak("so far");
     for (const std::wstring& folder : {planted, masked, smallOnly, parent + L"\\tool log"})
         FileSystem::RemoveTree(folder);

@@ -134,20 +134,15 @@ void FileBenchmark(const char* name, const std::wstring& folder, std::uint64_t b
     FileSystem::RemoveFile(path);
 }
 
+// The best of three maskings of text in pieces, in seconds; counting: with the places counted.
 template <typename CharT>
-void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<std::string>& lines)
+double TimeRules(const std::basic_string<CharT>& text, const std::basic_string<CharT>& userName, bool counting,
+                 std::size_t& outSize)
 {
-    std::mt19937 random(11);
-    std::basic_string<CharT> text;
-    AppendText(text, static_cast<std::size_t>(bytes / sizeof(CharT)), lines, random);
-    std::basic_string<CharT> userName;
-    for (const char* c = BenchmarkUserName; *c != 0; ++c)
-        userName.push_back(static_cast<CharT>(*c));
-
     double best = 1e9;
-    std::size_t outSize = 0;
     for (int round = 0; round < 3; ++round) {
         TextMasker<CharT> masker(userName);
+        masker.CountPlaces(counting);
         std::basic_string<CharT> out;
         out.reserve(MaskedPiece);
         outSize = 0;
@@ -162,8 +157,30 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
         outSize += out.size();
         best = std::min(best, SecondsSince(start));
     }
+    return best;
+}
+
+template <typename CharT>
+void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<std::string>& lines)
+{
+    std::mt19937 random(11);
+    std::basic_string<CharT> text;
+    AppendText(text, static_cast<std::size_t>(bytes / sizeof(CharT)), lines, random);
+    std::basic_string<CharT> userName;
+    for (const char* c = BenchmarkUserName; *c != 0; ++c)
+        userName.push_back(static_cast<CharT>(*c));
+
+    std::size_t outSize = 0;
+    // Alternately, so that neither side has the warmer cache.
+    const double uncounted = TimeRules(text, userName, false, outSize);
+    const double best = TimeRules(text, userName, true, outSize);
+    const double uncountedAgain = TimeRules(text, userName, false, outSize);
+    const double without = std::min(uncounted, uncountedAgain);
+    std::printf("%s rules in memory without counting the places: %.3f GB/s\n", name, bytes / 1e9 / without);
     std::printf("%s rules in memory, %.0f MiB in %zu KiB pieces: %.3f s, %.0f MB/s (%zu characters out)\n", name,
                 bytes / MiB, MaskedPiece / 1024, best, bytes / 1e6 / best, outSize);
+    std::printf("  with the places counted per rule: %.3f GB/s, ratio %.3f (goal <= 1.02)\n", bytes / 1e9 / best,
+                best / without);
 }
 
 } // namespace

@@ -369,7 +369,8 @@ void TextMasker<CharT>::ApplyRule(std::size_t index, std::uint64_t end, std::uin
                 masked = true;
             }
         }
-        counts_[index + 1] += masked ? 1 : 0;
+        if (masked && counting_)
+            ++counts_[index + 1];
         from = position + rule.keyLength;
     }
     searchFrom_[index] = std::max(from, upTo);

@@ -43,6 +43,8 @@ public:
     void Write(View piece, String& out);
     // Ends the text: appends the rest of the result. The masker is then ready for a new text.
     void Finish(String& out);
+    // Whether the places masked are counted (they are unless switched off; the benchmark compares).
+    void CountPlaces(bool on) { counting_ = on; }
     // The places masked since the last call (counted across texts until taken).
     MaskCounts TakeCounts()
     {
@@ -82,6 +84,7 @@ private:
     std::array<std::uint64_t, MaskRules.size()> searchFrom_; // where each rule's next search starts
     std::array<std::vector<std::uint32_t>, AnchorClasses> anchors_; // window indexes, one list per anchor character
     MaskCounts counts_{};
+    bool counting_ = true;
 };
 
 extern template class TextMasker<char>;

@@ -12,6 +12,7 @@
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/SmallFileSystem.h"
+#include "tests/support/UnixLink.h"
 #include "tests/support/ZipChecks.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(ToolCommandLine, CollectMaskZipGivesTheDialogsTreeMaskedAndAnArchiveOfIt)
         if (IsMaskedType(name))
             content = masking.MaskPersonalData(content);
     }
-    for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg"}) {
+    for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg", L"manifest.json"}) {
         ASSERT_EQ(1u, collected.files.count(added)) << WideToUtf8(added);
         expected.files[added] = collected.files.at(added);
     }
@@ -225,7 +226,7 @@ TEST_F(ToolCommandLine, KeepLeavesTheOldLogsAndAFullFolderNeedsOverwrite)
 
     const ToolCommandRun kept = Run(L"/collect /keep");
     EXPECT_EQ(0u, kept.exitCode) << kept.output;
-    EXPECT_EQ(ExpectedOutput().files.size() + 3, ReadTree(output).files.size()) << "into the default output folder";
+    EXPECT_EQ(ExpectedOutput().files.size() + 4, ReadTree(output).files.size()) << "into the default output folder";
     ExpectPlantedLogsUntouched();
     EXPECT_FALSE(FileSystem::Exists(output + L".zip"));
 
@@ -338,7 +339,7 @@ TEST_F(ToolCommandLine, AFailureWhilePackingLeavesNoArchiveAndTheFolderAsCollect
     EXPECT_FALSE(FileSystem::Exists(archive));
     EXPECT_EQ(std::vector<std::wstring>{L"Collection"}, NamesIn(work() / L"small")) << "no temporary file is left";
     const Tree collected = ReadTree(folder);
-    EXPECT_EQ(ExpectedOutput().files.size() + 4, collected.files.size()) << "the collection, its three files, big.bin";
+    EXPECT_EQ(ExpectedOutput().files.size() + 5, collected.files.size()) << "the collection, its four files, big.bin";
 
     WriteTestFile(archive, "an old archive");
     const ToolCommandRun second = Run(L"/collect /overwrite /keep /out:" + folder + L" /zip");
@@ -418,6 +419,38 @@ TEST_F(ToolCommandLine, OverwriteTakesOnlyAFolderOfTheToolsOwnAndLeavesOneRunInI
     EXPECT_EQ(after.folders, unzipped.folders);
     EXPECT_TRUE(after.files == unzipped.files);
     EXPECT_FALSE(FileSystem::Exists(output)) << "nothing on the desktop";
+}
+
+// What a script reads: the manifest with Python's own JSON reader, and /json's last line, whose
+// SHA-256 is the archive's as sha256sum computes it.
+TEST_F(ToolCommandLine, JsonAndTheManifestAreWhatScriptsRead)
+{
+    PlantSpread();
+    const std::wstring folder = work() / L"PC042";
+    const ToolCommandRun run = Run(L"/collect /out:" + folder + L" /mask /zip /json");
+    ASSERT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Leak check: ")) << run.output;
+
+    const std::wstring summary = work() / L"summary.json";
+    WriteTestFile(summary, LastLine(run.output));
+    const std::string script =
+        "import json, sys\n"
+        "s = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "m = json.load(open(sys.argv[2], encoding='utf-8'))\n"
+        "print(s['exitCode'], s['archive']['sha256'], s['archive']['size'], s['leakCheck']['ran'], len(s['warnings']))\n"
+        "print(m['format'], len(m['files']), m['leakCheck']['ran'], m['face']['kind'])\n";
+    WriteTestFile(work() / L"read.py", script);
+    const UnixRun python = RunUnixCapturing(
+        L"python3 " + Utf8ToWide(ShellQuoted(UnixPathOf(work() / L"read.py"))) + L" " +
+        Utf8ToWide(ShellQuoted(UnixPathOf(summary))) + L" " +
+        Utf8ToWide(ShellQuoted(UnixPathOf(folder + L"\\manifest.json"))));
+    ASSERT_EQ(0, python.exitCode) << python.output << "\n" << run.output;
+    const UnixRun sha = RunUnixCapturing(L"sha256sum " + Utf8ToWide(ShellQuoted(UnixPathOf(folder + L".zip"))));
+    ASSERT_EQ(0, sha.exitCode) << sha.output;
+    const std::string archiveSha = sha.output.substr(0, 64);
+    const std::string archiveSize = std::to_string(FileSystem::ReadWholeFile(folder + L".zip").size());
+    const std::string files = std::to_string(ReadTreeWithToolLogs(folder).files.size() - 1); // the manifest aside
+    EXPECT_EQ("0 " + archiveSha + " " + archiveSize + " True 0\n1 " + files + " True command line\n", python.output);
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     const std::string report = collected.files[L"KelvoPDFEditorInfo.txt"];
     const std::string preferences = Utf16FileText(collected.files[L"Preferences.reg"]);
     const std::string advanced = Utf16FileText(collected.files[L"Advance.reg"]);
-    for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg"})
+    for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg", L"manifest.json"})
         expected.files[added] = collected.files[added];
     EXPECT_EQ(expected.folders, collected.folders);
     EXPECT_EQ(expected.files, collected.files);
