@@ -2,9 +2,9 @@
 
 #include "app/CollectionSteps.h"
 #include "app/SingleInstance.h"
+#include "archive/FolderZip.h"
 #include "core/ExceptionText.h"
 #include "core/FileSystem.h"
-#include "core/FolderZip.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
