@@ -18,7 +18,7 @@ have clang++                      || need+=(clang)
 have objdump                      || need+=(binutils)
 # zlib for the zip packer, the static MinGW-w64 library of both architectures
 { [ -f /usr/i686-w64-mingw32/lib/libz.a ] && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ]; } || need+=(libz-mingw-w64-dev)
-# and Linux's zlib for the native build of the zip archive's portable part and its tests
+# and Linux's zlib for the native build of the zip archive's portable code and its tests
 [ -f /usr/include/zlib.h ]        || need+=(zlib1g-dev)
 # The zip tests check archives with Info-ZIP unzip; the zip benchmark packs against Info-ZIP zip
 have zip                          || need+=(zip)

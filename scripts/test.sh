@@ -2,8 +2,8 @@
 # The one test command: installs what is missing, builds the 32-bit release exe, and runs every
 # test: the Windows tests in the 32-bit test build under Wine's WoW64 in a private prefix (the
 # end-to-end tests drive the release exe itself), then the masking engine and the zip archive's
-# portable part natively under sanitizers with a short fuzzing run of each. Only on a machine that cannot start 32-bit programs does
-# the 64-bit test build stand in (scripts/test-preset.sh says so).
+# portable code natively under sanitizers with a short fuzzing run of each. Only on a machine that
+# cannot start 32-bit programs does the 64-bit test build stand in (scripts/test-preset.sh says so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/build.sh
