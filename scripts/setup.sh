@@ -21,6 +21,8 @@ have objdump                      || need+=(binutils)
 # The JSON library of the output folder's manifest (header-only; only its folder is put on the
 # MinGW include path)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+# and Linux's zlib for the native build of the zip archive's portable code and its tests
+[ -f /usr/include/zlib.h ]        || need+=(zlib1g-dev)
 # The zip tests check archives with Info-ZIP unzip; the zip benchmark packs against Info-ZIP zip
 have zip                          || need+=(zip)
 have unzip                        || need+=(unzip)

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds the 32-bit release exe, and runs every
 # test: the Windows tests in the 32-bit test build under Wine's WoW64 in a private prefix (the
-# end-to-end tests drive the release exe itself), then the masking engine natively under
-# sanitizers with a short fuzzing run. Only on a machine that cannot start 32-bit programs does
-# the 64-bit test build stand in (scripts/test-preset.sh says so).
+# end-to-end tests drive the release exe itself), then the masking engine and the zip archive's
+# portable code natively under sanitizers with a short fuzzing run of each. Only on a machine that
+# cannot start 32-bit programs does the 64-bit test build stand in (scripts/test-preset.sh says so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/build.sh
 
 set_up_and_build_release
 
-echo "== native: masking engine under sanitizers"
+echo "== native: masking engine and zip archive under sanitizers"
 build_preset native
 
 echo "== $preset: Windows test build"

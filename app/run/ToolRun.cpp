@@ -2,9 +2,9 @@
 
 #include "app/CollectionSteps.h"
 #include "app/SingleInstance.h"
+#include "archive/FolderZip.h"
 #include "core/ExceptionText.h"
 #include "core/FileSystem.h"
-#include "core/FolderZip.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
@@ -420,9 +420,10 @@ bool ToolRun::Pack(const std::wstring& folder, CommandOutcome& outcome)
     }
     observer_.StepBegins(RunStep::Pack, archive);
     try {
-        PackFolder(folder, archive, ToObserver());
+        const PackedArchive packed = PackFolder(folder, archive, ToObserver());
         outcome.archive = archive;
-        outcome.archiveSize = FileSystem::StampOf(archive).size;
+        outcome.archiveSize = packed.size;
+        outcome.archiveSha256 = packed.sha256;
         return true;
     } catch (const FileSystem::Error& error) {
         const ToolLogOperation operation;

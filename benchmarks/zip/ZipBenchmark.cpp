@@ -11,10 +11,10 @@
 // zip_benchmark.exe [--rounds N] [--folder PATH]
 //   --rounds N    timed rounds of each, alternating, default 3
 //   --folder PATH where the files go, default %TEMP%\kelvo-zip-benchmark
+#include "archive/FolderZip.h"
 #include "benchmarks/common/BenchmarkText.h"
 #include "benchmarks/common/PlantedOutputFolder.h"
 #include "core/FileSystem.h"
-#include "core/FolderZip.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"

@@ -1,8 +1,9 @@
-#include "core/FolderZip.h"
+#include "archive/FolderZip.h"
 
+#include "archive/Sha256.h"
+#include "archive/ZipWriter.h"
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
-#include "core/ZipWriter.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,7 +40,7 @@ void PlanFolder(const std::wstring& folder, const std::wstring& prefix, std::vec
 
 } // namespace
 
-void PackFolder(const std::wstring& folder, const std::wstring& archive, const ProgressReport& progress)
+PackedArchive PackFolder(const std::wstring& folder, const std::wstring& archive, const ProgressReport& progress)
 {
     ProgressTally tally(progress);
     tally.BeginCounting();
@@ -48,7 +49,13 @@ void PackFolder(const std::wstring& folder, const std::wstring& archive, const P
     tally.EndCounting();
 
     FileSystem::ReplacementFile file(archive);
-    ZipWriter zip([&file](const void* data, std::size_t size) { file.write(data, size); });
+    Sha256 hash;
+    PackedArchive packed;
+    ZipWriter zip([&](const void* data, std::size_t size) {
+        file.write(data, size);
+        hash.Update(data, size);
+        packed.size += size;
+    });
     for (const PlannedEntry& entry : plan) {
         if (entry.folder) {
             zip.AddFolder(entry.name, entry.lastWriteTime);
@@ -62,4 +69,6 @@ void PackFolder(const std::wstring& folder, const std::wstring& archive, const P
     zip.Finish();
     file.commit();
     tally.Finish();
+    packed.sha256 = Sha256::Hex(hash.Finish());
+    return packed;
 }

@@ -1,8 +1,4 @@
-#include "core/ZipWriter.h"
-
-#include "core/TextConversion.h"
-
-#include <windows.h>
+#include "archive/ZipArchiveWriter.h"
 
 #include <zlib.h>
 
@@ -40,15 +36,6 @@ constexpr std::uint32_t FolderAttribute = 0x10;
 constexpr std::uint64_t Limit32 = 0xFFFFFFFF;
 constexpr std::uint64_t Limit16 = 0xFFFF;
 
-// Deflate may expand data it cannot compress, by zlib's bound a little over 0.03 % plus a few
-// bytes, and each block's sync flush adds about 5 bytes per 256 KiB; a margin of 1/1024 plus
-// 1 KiB is well above both. Whether the sizes need Zip64 has to be known before the entry's
-// header is written, so the decision rests on this bound.
-bool NeedsZip64Sizes(std::uint64_t size)
-{
-    return size >= Limit32 || size + size / 1024 + 1024 >= Limit32;
-}
-
 void Put16(std::string& out, std::uint64_t value)
 {
     out.push_back(static_cast<char>(value & 0xFF));
@@ -73,40 +60,9 @@ std::uint64_t Field32(std::uint64_t value, bool inZip64Extra)
     return inZip64Extra ? Limit32 : value;
 }
 
-struct DosTime {
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-};
-
-// Local time, as unzip tools read it; the format holds 1980 to 2107 in steps of two seconds, so
-// times outside that range are clamped to its ends.
-DosTime ToDosTime(std::uint64_t fileTime)
+std::string EntryName(std::string_view name, bool folder)
 {
-    FILETIME utc{};
-    utc.dwLowDateTime = static_cast<DWORD>(fileTime & 0xFFFFFFFF);
-    utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
-    SYSTEMTIME universal{};
-    SYSTEMTIME local{};
-    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
-        local = SYSTEMTIME{1980, 1, 0, 1, 0, 0, 0, 0};
-    if (local.wYear < 1980)
-        local = SYSTEMTIME{1980, 1, 0, 1, 0, 0, 0, 0};
-    else if (local.wYear > 2107)
-        local = SYSTEMTIME{2107, 12, 0, 31, 23, 59, 58, 0};
-    DosTime dos;
-    dos.time = static_cast<std::uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
-    dos.date = static_cast<std::uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
-    return dos;
-}
-
-unsigned WorkerThreads()
-{
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
-std::string EntryName(std::wstring_view name, bool folder)
-{
-    std::string utf8 = WideToUtf8(name);
+    std::string utf8(name);
     std::replace(utf8.begin(), utf8.end(), '\\', '/');
     if (folder)
         utf8.push_back('/');
@@ -118,9 +74,26 @@ std::string EntryName(std::wstring_view name, bool folder)
 
 } // namespace
 
-struct ZipWriter::Entry {
+DosDateTime ToDosDateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    if (year < 1980)
+        return ToDosDateTime(1980, 1, 1, 0, 0, 0);
+    if (year > 2107)
+        return ToDosDateTime(2107, 12, 31, 23, 59, 58);
+    DosDateTime dos;
+    dos.time = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+    dos.date = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+    return dos;
+}
+
+unsigned ZipArchiveWriter::DefaultThreads()
+{
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+struct ZipArchiveWriter::Entry {
     std::string name;
-    DosTime modified;
+    DosDateTime modified;
     std::uint16_t flags = Utf8Name;
     std::uint16_t method = Stored;
     std::uint32_t externalAttributes = 0;
@@ -133,28 +106,41 @@ struct ZipWriter::Entry {
 
 // Two blocks per worker keep each busy while the calling thread reads and writes; two more let the
 // reading run ahead of the oldest block.
-ZipWriter::ZipWriter(Output output)
-    : output_(std::move(output)), buffer_(OutputBytes), mostBlocks_(2 * WorkerThreads() + 2),
-      dictionary_(DictionaryBytes), pool_(WorkerThreads())
+ZipArchiveWriter::ZipArchiveWriter(Output output, std::size_t blockBytes, unsigned threads)
+    : output_(std::move(output)), blockBytes_(std::max<std::size_t>(blockBytes, 1)), buffer_(OutputBytes),
+      mostBlocks_(2 * std::max(threads, 1u) + 2), inputs_(blockBytes_), pool_(std::max(threads, 1u))
 {
 }
 
-ZipWriter::~ZipWriter() = default;
+ZipArchiveWriter::~ZipArchiveWriter() = default;
 
-void ZipWriter::AddFolder(std::wstring_view name, std::uint64_t lastWriteTime)
+// Deflate may expand data it cannot compress, by zlib's bound a little over 0.03 % plus a few
+// bytes per block, and each block's sync flush adds about 5 bytes; for blocks of 16 KiB and more
+// a margin of 1/1024 plus 1 KiB is well above both, smaller blocks add 16 bytes each. Whether the
+// sizes need Zip64 has to be known before the entry's header is written, so the decision rests on
+// this bound.
+bool ZipArchiveWriter::NeedsZip64Sizes(std::uint64_t size) const
+{
+    std::uint64_t margin = size / 1024 + 1024;
+    if (blockBytes_ < 16 * 1024)
+        margin += (size / blockBytes_ + 1) * 16;
+    return size >= Limit32 || size + margin >= Limit32;
+}
+
+void ZipArchiveWriter::AddFolder(std::string_view name, DosDateTime modified)
 {
     auto entry = std::make_unique<Entry>();
     entry->name = EntryName(name, true);
-    entry->modified = ToDosTime(lastWriteTime);
+    entry->modified = modified;
     entry->externalAttributes = FolderAttribute;
     Queue({std::move(entry), nullptr});
 }
 
-void ZipWriter::AddFile(std::wstring_view name, std::uint64_t lastWriteTime, std::uint64_t size, const Source& source)
+void ZipArchiveWriter::AddFile(std::string_view name, DosDateTime modified, std::uint64_t size, const Source& source)
 {
     auto entry = std::make_unique<Entry>();
     entry->name = EntryName(name, false);
-    entry->modified = ToDosTime(lastWriteTime);
+    entry->modified = modified;
     if (size == 0) {
         // Stored with its (empty) sizes and CRC in the header: nothing to compress, no descriptor.
         Queue({std::move(entry), nullptr});
@@ -168,22 +154,21 @@ void ZipWriter::AddFile(std::wstring_view name, std::uint64_t lastWriteTime, std
 }
 
 // Reads the entry's blocks and hands each to the workers; the last is the one that reaches size or
-// meets the source's end (an empty one when the source ends just after a full block).
-void ZipWriter::ReadBlocks(std::uint64_t size, const Source& source)
+// meets the source's end (an empty one when the source ends just after a full block). Each block
+// holds on to the one before it until its deflate is primed with that one's end.
+void ZipArchiveWriter::ReadBlocks(std::uint64_t size, const Source& source)
 {
     std::uint64_t taken = 0;
-    dictionarySize_ = 0;
+    std::shared_ptr<const BlockData> previous;
     bool last = false;
     while (!last) {
         DeflateBlock& block = FreeBlock();
-        block.input.resize(DictionaryBytes + BlockBytes);
-        std::memcpy(block.input.data(), dictionary_.data(), dictionarySize_);
-        block.dictionary = dictionarySize_;
-        unsigned char* data = block.input.data() + dictionarySize_;
+        std::shared_ptr<BlockData> input = inputs_.Take();
+        unsigned char* data = input->bytes.data();
         std::size_t filled = 0;
         bool ended = false;
-        while (filled < BlockBytes && taken < size) {
-            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(BlockBytes - filled, size - taken));
+        while (filled < blockBytes_ && taken < size) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(blockBytes_ - filled, size - taken));
             const std::size_t read = std::min(source(data + filled, wanted), wanted);
             if (read == 0) {
                 ended = true;
@@ -193,18 +178,17 @@ void ZipWriter::ReadBlocks(std::uint64_t size, const Source& source)
             taken += read;
         }
         last = ended || taken == size;
-        block.size = filled;
+        input->size = filled;
+        block.data = input;
+        block.previous = std::move(previous);
         block.last = last;
-        // The next block's dictionary, kept apart: this block may be written and reused before the
-        // next one is filled.
-        dictionarySize_ = std::min(filled, DictionaryBytes);
-        std::memcpy(dictionary_.data(), data + filled - dictionarySize_, dictionarySize_);
+        previous = std::move(input);
         pool_.Submit(block);
         Queue({nullptr, &block});
     }
 }
 
-DeflateBlock& ZipWriter::FreeBlock()
+DeflateBlock& ZipArchiveWriter::FreeBlock()
 {
     while (freeBlocks_.empty()) {
         if (blocks_.size() >= mostBlocks_ && steps_.empty())
@@ -222,7 +206,7 @@ DeflateBlock& ZipWriter::FreeBlock()
 }
 
 // Entries without data take no block; the steps they queue are bounded too.
-void ZipWriter::Queue(Step step)
+void ZipArchiveWriter::Queue(Step step)
 {
     while (steps_.size() >= 4 * mostBlocks_)
         WriteFirstStep();
@@ -230,7 +214,7 @@ void ZipWriter::Queue(Step step)
 }
 
 // Writes the oldest queued step, waiting for its block to be deflated.
-void ZipWriter::WriteFirstStep()
+void ZipArchiveWriter::WriteFirstStep()
 {
     Step& step = steps_.front();
     if (step.entry) {
@@ -247,11 +231,14 @@ void ZipWriter::WriteFirstStep()
     DeflateBlock& block = *step.block;
     steps_.pop_front();
     pool_.Wait(block);
+    const std::size_t size = block.data->size;
+    block.data.reset();
+    block.previous.reset();
     Entry& entry = *writing_;
     Append(block.output.data(), block.produced);
     entry.compressedSize += block.produced;
-    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, block.crc, static_cast<z_off_t>(block.size)));
-    entry.size += block.size;
+    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, block.crc, static_cast<z_off_t>(size)));
+    entry.size += size;
     freeBlocks_.push_back(&block);
     if (!block.last)
         return;
@@ -263,7 +250,7 @@ void ZipWriter::WriteFirstStep()
     writing_.reset();
 }
 
-void ZipWriter::WriteLocalHeader(const Entry& entry)
+void ZipArchiveWriter::WriteLocalHeader(const Entry& entry)
 {
     // With a data descriptor the CRC and sizes are zero here; a Zip64 entry then says so in its
     // extra field and sets the 32-bit sizes to the Zip64 mark.
@@ -289,7 +276,7 @@ void ZipWriter::WriteLocalHeader(const Entry& entry)
     Append(header.data(), header.size());
 }
 
-void ZipWriter::WriteDataDescriptor(const Entry& entry)
+void ZipArchiveWriter::WriteDataDescriptor(const Entry& entry)
 {
     std::string descriptor;
     Put32(descriptor, DataDescriptorSignature);
@@ -304,7 +291,7 @@ void ZipWriter::WriteDataDescriptor(const Entry& entry)
     Append(descriptor.data(), descriptor.size());
 }
 
-void ZipWriter::AddToCentralDirectory(const Entry& entry)
+void ZipArchiveWriter::AddToCentralDirectory(const Entry& entry)
 {
     // The Zip64 extra field holds, in this order, only the values whose 32-bit field is marked.
     const bool sizesInExtra = entry.zip64Sizes || entry.size >= Limit32 || entry.compressedSize >= Limit32;
@@ -346,7 +333,7 @@ void ZipWriter::AddToCentralDirectory(const Entry& entry)
     ++entries_;
 }
 
-void ZipWriter::Finish()
+void ZipArchiveWriter::Finish()
 {
     while (!steps_.empty())
         WriteFirstStep();
@@ -358,7 +345,7 @@ void ZipWriter::Finish()
     FlushOutput();
 }
 
-void ZipWriter::WriteEndRecords(std::uint64_t directoryOffset, std::uint64_t directorySize)
+void ZipArchiveWriter::WriteEndRecords(std::uint64_t directoryOffset, std::uint64_t directorySize)
 {
     std::string end;
     if (entries_ >= Limit16 || directorySize >= Limit32 || directoryOffset >= Limit32) {
@@ -389,7 +376,7 @@ void ZipWriter::WriteEndRecords(std::uint64_t directoryOffset, std::uint64_t dir
     Append(end.data(), end.size());
 }
 
-void ZipWriter::Append(const void* data, std::size_t size)
+void ZipArchiveWriter::Append(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     written_ += size;
@@ -404,7 +391,7 @@ void ZipWriter::Append(const void* data, std::size_t size)
     }
 }
 
-void ZipWriter::FlushOutput()
+void ZipArchiveWriter::FlushOutput()
 {
     if (buffered_ == 0)
         return;

@@ -1,4 +1,4 @@
-#include "core/DeflatePool.h"
+#include "archive/DeflatePool.h"
 
 #include <zlib.h>
 
@@ -27,21 +27,26 @@ public:
     void Deflate(DeflateBlock& block)
     {
         Check("deflateReset", deflateReset(&stream_));
-        const std::size_t dictionary = std::min(block.dictionary, DictionaryLimit);
-        if (dictionary > 0)
-            Check("deflateSetDictionary",
-                  deflateSetDictionary(&stream_, block.input.data() + block.dictionary - dictionary,
-                                       static_cast<uInt>(dictionary)));
-        unsigned char* data = block.input.data() + block.dictionary;
-        block.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), data, static_cast<uInt>(block.size)));
+        if (block.previous) {
+            const BlockData& previous = *block.previous;
+            const std::size_t dictionary = std::min(previous.size, DictionaryLimit);
+            if (dictionary > 0)
+                Check("deflateSetDictionary",
+                      deflateSetDictionary(&stream_, previous.bytes.data() + previous.size - dictionary,
+                                           static_cast<uInt>(dictionary)));
+            block.previous.reset(); // zlib holds its own copy now: the buffer may be reused
+        }
+        const BlockData& input = *block.data;
+        const unsigned char* data = input.bytes.data();
+        block.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), data, static_cast<uInt>(input.size)));
 
         // The bound holds for Z_FINISH; a sync flush adds a few bytes, so the loop may grow it.
-        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(block.size)) + 64;
+        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(input.size)) + 64;
         if (block.output.size() < bound)
             block.output.resize(bound);
         const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
         stream_.next_in = data;
-        stream_.avail_in = static_cast<uInt>(block.size);
+        stream_.avail_in = static_cast<uInt>(input.size);
         block.produced = 0;
         for (;;) {
             stream_.next_out = block.output.data() + block.produced;
@@ -71,6 +76,42 @@ private:
 
     z_stream stream_{};
 };
+
+struct BlockBuffers::Shelf {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<BlockData>> free;
+};
+
+BlockBuffers::BlockBuffers(std::size_t blockBytes) : blockBytes_(blockBytes), shelf_(std::make_shared<Shelf>()) {}
+
+std::shared_ptr<BlockData> BlockBuffers::Take()
+{
+    std::unique_ptr<BlockData> buffer;
+    {
+        std::lock_guard<std::mutex> lock(shelf_->mutex);
+        if (!shelf_->free.empty()) {
+            buffer = std::move(shelf_->free.back());
+            shelf_->free.pop_back();
+        }
+    }
+    if (!buffer) {
+        buffer = std::make_unique<BlockData>();
+        buffer->bytes.resize(blockBytes_);
+    }
+    buffer->size = 0;
+    // The shelf is held by each buffer out, so it is there to take it back whoever lets go last.
+    std::shared_ptr<BlockData> taken(buffer.get(), [shelf = shelf_](BlockData* returned) {
+        std::unique_ptr<BlockData> owned(returned);
+        try {
+            std::lock_guard<std::mutex> lock(shelf->mutex);
+            shelf->free.push_back(std::move(owned));
+        } catch (...) {
+            // No room on the shelf: the buffer is freed instead.
+        }
+    });
+    buffer.release();
+    return taken;
+}
 
 DeflatePool::DeflatePool(unsigned threads) : threadCount_(std::max(threads, 1u)) {}
 

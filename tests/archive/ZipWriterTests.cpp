@@ -1,4 +1,4 @@
-#include "core/ZipWriter.h"
+#include "archive/ZipWriter.h"
 
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"

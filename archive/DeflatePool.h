@@ -9,15 +9,39 @@
 #include <thread>
 #include <vector>
 
-// One piece of a raw deflate stream, deflated on its own. Primed with the bytes that came before
+// The bytes of one block of an entry's content. Shared: the block deflates them, and the block
+// after it in the stream primes its deflate with their end, so the dictionary is never copied.
+struct BlockData {
+    std::vector<unsigned char> bytes; // as many as a block holds
+    std::size_t size = 0;             // of them in use
+};
+
+// Block buffers for reuse. A buffer goes back on the shelf when its last holder lets go of it,
+// on whichever thread that is; the shelf holds no more buffers than were ever in use at once,
+// which the one who takes them bounds. Buffers outlive the shelf's owner safely.
+class BlockBuffers {
+public:
+    explicit BlockBuffers(std::size_t blockBytes);
+
+    // A buffer of blockBytes bytes with a size of 0: one from the shelf, or a new one.
+    std::shared_ptr<BlockData> Take();
+
+private:
+    struct Shelf;
+    std::size_t blockBytes_;
+    std::shared_ptr<Shelf> shelf_;
+};
+
+// One piece of a raw deflate stream, deflated on its own. Primed with the end of the block before
 // it as the dictionary, and ended with a sync flush (or, the last one, the stream's end), the
 // pieces' outputs laid end to end make one valid deflate stream.
 struct DeflateBlock {
     // Set by the owner before DeflatePool::Submit, left alone until DeflatePool::Wait returns.
-    std::vector<unsigned char> input; // the dictionary, then the data
-    std::size_t dictionary = 0;       // bytes of it at the front of input (at most 32 KiB are used)
-    std::size_t size = 0;             // bytes of data after the dictionary
-    bool last = false;                // ends the stream
+    std::shared_ptr<const BlockData> data;     // what the block deflates
+    std::shared_ptr<const BlockData> previous; // the block before it in the stream, if any: its
+                                               // last 32 KiB are the dictionary. The pool lets go
+                                               // of it once the deflate is primed.
+    bool last = false;                         // ends the stream
 
     // Set by the pool.
     std::vector<unsigned char> output; // grows to what the block needs, and is kept for reuse

@@ -1,4 +1,4 @@
-#include "core/FolderZip.h"
+#include "archive/FolderZip.h"
 
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
