@@ -21,3 +21,4 @@ bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row);
 inline constexpr wchar_t PreferencesExportName[] = L"Preferences.reg";
 inline constexpr wchar_t AdvancedExportName[] = L"Advance.reg";
 inline constexpr wchar_t ProductReportName[] = L"KelvoPDFEditorInfo.txt";
+inline constexpr wchar_t ManifestName[] = L"manifest.json";

@@ -40,7 +40,7 @@ void AddFileNames(const std::wstring& folder, NameSet& names)
 OutputNames NamesWritten(const std::vector<LogSource>& rows)
 {
     OutputNames names;
-    names.files = {PreferencesExportName, AdvancedExportName, ProductReportName};
+    names.files = {PreferencesExportName, AdvancedExportName, ProductReportName, ManifestName};
     for (const LogSource& row : rows) {
         switch (row.kind) {
         case WholeFolder:

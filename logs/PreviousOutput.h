@@ -6,7 +6,7 @@
 
 // What an earlier collection left in an output folder, told apart from anything else there: the
 // category folders and top-level files the table's rows give, the registry exports, the product
-// report and the tool's logs. rows: the log source table the collection uses.
+// report, the manifest and the tool's logs. rows: the log source table the collection uses.
 
 // The first entry of folder that the tool did not write (its full path); empty when there is
 // none or the folder does not exist. Throws FileSystem::Error.

@@ -2,6 +2,7 @@
 #include "app/CollectionSteps.h"
 #include "core/MachineInfo.h"
 #include "logs/CollectedFiles.h"
+#include "logs/OutputLayout.h" // ManifestName
 #include "masking/LeakCheck.h"
 #include "masking/rules/TextMasker.h"
 #include "product/ProductInfo.h"
@@ -10,8 +11,6 @@
 #include <string>
 #include <vector>
 
-// The manifest's file name, at the top of the output folder.
-inline constexpr wchar_t ManifestName[] = L"manifest.json";
 
 // manifest.json: what an output folder holds and how it came to be, for whoever opens the folder
 // (docs/manifest.md lists its fields). It carries no personal data: the user's name in a path

@@ -201,6 +201,8 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
         SCOPED_TRACE(WideToUtf8(name));
         const auto after = masked.files.find(name);
         ASSERT_NE(masked.files.end(), after);
+        if (name == L"manifest.json")
+            continue; // rewritten with what the masking did
         if (!IsMaskedType(name)) {
             EXPECT_EQ(before, after->second);
             continue;
