@@ -8,6 +8,7 @@
 #include "product/GetProductRegInfo.h"
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/SmallFileSystem.h"
 
 #include <nlohmann/json.hpp>
@@ -42,16 +43,6 @@ public:
     std::optional<LogFileManager::ClearOutcome> cleared;
     std::optional<LeakCheckResult> leakCheck;
 };
-
-// Bytes that do not compress.
-std::string RandomBytes(std::size_t size)
-{
-    std::mt19937 random(7);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
 
 // A later write time than the file had, as the product's next line would give it.
 void TouchLater(const std::wstring& path)

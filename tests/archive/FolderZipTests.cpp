@@ -9,6 +9,7 @@
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
+#include "tests/support/RandomBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,6 @@ std::vector<std::string> NamesOf(const Tree& tree)
     return names;
 }
 
-std::string RandomBytes(std::size_t size)
-{
-    std::mt19937 random(1234);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
 // Sets a file's last write time to a local date and time.
 void SetLocalWriteTime(const std::wstring& path, SYSTEMTIME local)
 {
@@ -90,7 +82,7 @@ protected:
             text += "[2024-03-05 09:00:" + std::to_string(i % 60) + "] INFO worker finished job " + std::to_string(i) + "\r\n";
         WriteTestFile(tree_ + L"\\notes.txt", text);
         WriteTestFile(tree_ + L"\\empty.log", "");
-        WriteTestFile(tree_ + L"\\data\\random.bin", RandomBytes(3 << 20));
+        WriteTestFile(tree_ + L"\\data\\random.bin", RandomBytes(3 << 20, 1234));
         WriteTestFile(tree_ + L"\\data\\nested\\deeper\\leaf.log", "leaf");
         FileSystem::MakeDirectories(tree_ + L"\\empty folder");
         WriteTestFile(tree_ + L"\\" + NonAsciiFolder + L"\\" + NonAsciiFile, "non-ASCII names");
@@ -215,9 +207,9 @@ TEST(FolderZipFailures, NoHalfArchiveIsLeft)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder scratch;
-        WriteTestFile(scratch / L"output\\first.txt", RandomBytes(2 << 20));
+        WriteTestFile(scratch / L"output\\first.txt", RandomBytes(2 << 20, 1234));
         WriteTestFile(scratch / L"output\\data\\held.log", "held");
-        WriteTestFile(scratch / L"output\\data\\last.txt", RandomBytes(2 << 20));
+        WriteTestFile(scratch / L"output\\data\\last.txt", RandomBytes(2 << 20, 1234));
         if (c.oldArchive)
             WriteTestFile(scratch / L"output.zip", OldArchive);
         auto holder = c.held.empty() ? nullptr : std::make_unique<HeldFile>(scratch / c.held);
@@ -239,7 +231,7 @@ TEST(FolderZipFailures, AFullDiskLeavesTheOldArchive)
 {
     TempFolder scratch;
     for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"})
-        WriteTestFile(scratch / L"output\\" + name, RandomBytes(2 << 20));
+        WriteTestFile(scratch / L"output\\" + name, RandomBytes(2 << 20, 1234));
     const SmallFileSystem small(scratch / L"small", 4);
     if (!small.mounted())
         GTEST_SKIP() << "cannot mount a small file system here";

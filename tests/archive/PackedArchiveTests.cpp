@@ -4,6 +4,7 @@
 #include "core/TextConversion.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
+#include "tests/support/RandomBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 
 namespace {
 
-std::string RandomBytes(std::size_t size)
-{
-    std::mt19937 random(99);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
 } // namespace
 
 // PackFolder's size and SHA-256 are those of the file it left, as Linux's sha256sum reads it; the
@@ -28,7 +20,7 @@ std::string RandomBytes(std::size_t size)
 TEST(PackedArchive, SizeAndSha256AreThoseOfTheWrittenFile)
 {
     TempFolder scratch;
-    WriteTestFile(scratch / L"output\\random.bin", RandomBytes(3 << 20));
+    WriteTestFile(scratch / L"output\\random.bin", RandomBytes(3 << 20, 99));
     WriteTestFile(scratch / L"output\\sub\\notes.txt", "notes");
     WriteTestFile(scratch / L"output\\empty.log", "");
     const std::wstring archive = scratch / L"output.zip";

@@ -1,6 +1,7 @@
 #include "archive/ZipArchiveWriter.h"
 
 #include "tests/archive/ZipBytesReader.h"
+#include "tests/support/RandomBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,16 +59,6 @@ std::string LogText(std::size_t size)
     return text;
 }
 
-// Bytes deflate cannot compress: stored blocks inside the stream.
-std::string RandomBytes(std::size_t size, unsigned seed = 1234)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
 const DosDateTime Time2024 = ToDosDateTime(2024, 3, 5, 9, 30, 0);
 constexpr std::size_t Block = ZipArchiveWriter::BlockBytes;
 
@@ -115,7 +106,7 @@ TEST(ZipArchiveWriter, ContentAcrossBlockBoundariesComesBackIntact)
 // only when every block is primed.
 TEST(ZipArchiveWriter, EachBlockIsPrimedWithTheEndOfTheOneBefore)
 {
-    const std::string period = RandomBytes(20000);
+    const std::string period = RandomBytes(20000, 1234);
     std::string content;
     while (content.size() < 16 * 65536)
         content += period;
@@ -259,7 +250,7 @@ TEST(ZipArchiveWriter, AFailureWithBlocksInFlightComesOutAsItIs)
                         throw Failure{"output"};
                 },
                 Block, 3);
-            const std::string content = RandomBytes(10 * Block);
+            const std::string content = RandomBytes(10 * Block, 1234);
             zip.AddFile("before.bin", Time2024, 4 * Block, TextSource(content));
             zip.AddFile("failing.bin", Time2024, 10 * Block,
                         [&, source = TextSource(content), at = std::size_t{0}](void* buffer, std::size_t size) mutable {

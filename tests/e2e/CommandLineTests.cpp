@@ -11,6 +11,7 @@
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/RandomBytes.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/UnixLink.h"
 #include "tests/support/ZipChecks.h"
@@ -20,20 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-// Bytes that do not compress.
-std::string IncompressibleBytes(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    std::uint32_t state = 2463534242u;
-    for (char& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state & 0xFF);
-    }
-    return bytes;
-}
 
 bool IsMaskedType(const std::wstring& name)
 {
@@ -327,7 +314,7 @@ TEST_F(ToolCommandLine, AFailureWhilePackingLeavesNoArchiveAndTheFolderAsCollect
         GTEST_SKIP() << "a small file system needs root to mount";
     PlantSpread();
     // Room for the collection, not for an archive of it besides.
-    WriteTestFile(localProduct + L"\\glog\\big.bin", IncompressibleBytes(1200 * 1024));
+    WriteTestFile(localProduct + L"\\glog\\big.bin", RandomBytes(1200 * 1024));
     const std::wstring folder = work() / L"small\\Collection";
     const std::wstring archive = folder + L".zip";
 
