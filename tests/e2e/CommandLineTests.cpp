@@ -44,14 +44,8 @@ protected:
         LogPlaces::TearDown();
     }
 
-    // Runs the tool; an unattended run shows no window.
-    ToolCommandRun Run(const std::wstring& arguments)
-    {
-        ToolCommandRun run = RunToolCommand(arguments, work_->path());
-        for (const std::wstring& caption : run.windowsSeen)
-            ADD_FAILURE() << "a window was shown: \"" << WideToUtf8(caption) << "\" by " << WideToUtf8(arguments);
-        return run;
-    }
+    // Runs the tool; an unattended run shows no window (RunToolCommand fails on one).
+    ToolCommandRun Run(const std::wstring& arguments) { return RunToolCommand(arguments, work_->path()); }
 
     std::string Switches() const { return SwitchesLine(serviceLog, install); }
     const TempFolder& work() const { return *work_; }
