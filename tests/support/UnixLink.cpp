@@ -58,7 +58,7 @@ int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds)
         const UniqueFile alive(CreateFileW(lifeline.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                            CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
         if (!alive)
-            return -1;
+            throw std::runtime_error("no lifeline file");
         FileSystem::ReplaceWholeFile(
             script, "/usr/bin/timeout -k 5 " + std::to_string(timeoutSeconds) + " /bin/sh " + unixPrefix + ".cmd &\n"
                     "child=$!\n"
