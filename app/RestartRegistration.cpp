@@ -2,6 +2,23 @@
 
 #include <objbase.h>
 
+#include <utility>
+
+namespace {
+
+HRESULT RegisterWithTheSystem(const std::wstring& commandLine, DWORD flags)
+{
+    return ::RegisterApplicationRestart(commandLine.c_str(), flags);
+}
+
+RestartRegistrar& Registrar()
+{
+    static RestartRegistrar registrar = RegisterWithTheSystem;
+    return registrar;
+}
+
+} // namespace
+
 std::wstring RestartCommandLine(const GUID& identifier)
 {
     wchar_t text[40] = {};
@@ -15,5 +32,11 @@ HRESULT RegisterForRestart()
     const HRESULT created = ::CoCreateGuid(&identifier);
     if (FAILED(created))
         return created;
-    return ::RegisterApplicationRestart(RestartCommandLine(identifier).c_str(), 0);
+    return Registrar()(RestartCommandLine(identifier), 0);
+}
+
+RestartRegistrar ReplaceRestartRegistrar(RestartRegistrar registrar)
+{
+    RestartRegistrar replaced = std::exchange(Registrar(), registrar ? std::move(registrar) : RegisterWithTheSystem);
+    return replaced;
 }

@@ -174,6 +174,7 @@ void PieceStream::Write(const void* data, std::size_t size)
 
 void PieceStream::Finish()
 {
+    Check(HelperStep::AwaitStreamEnd);
     std::unique_lock<SlimMutex> lock(mutex_);
     // An early flush asked for or under way may yet fail: its error is this file's too.
     changed_.wait(lock,

@@ -135,29 +135,52 @@ TEST_F(AppDialogTest, TheWindowKeepsAnsweringWhileAClickRunsAndCarriesOutACloseA
 }
 
 // The session may end in the middle of a collection: the switches go off through the dialog's own
-// objects as soon as the registry call in progress has returned, and the collection goes on.
+// objects as soon as the registry call in progress has returned, and the collection goes on. The
+// end arrives while the first registry export is held; the export of the Advanced key that follows
+// fails (the product has no such key for this user) and its box, shown while the unit still runs,
+// is where the switches are read.
 TEST_F(AppDialogTest, TheEndOfTheSessionDuringAClickSwitchesEverythingOffAtOnce)
 {
     OpenDialog();
     ClickCheckBox();
+    const std::wstring advancedFailure = L"Export registry-Advanced failure. [get registry info failure(-16)]";
+    struct SwitchesAtBox {
+        std::wstring box;
+        std::wstring debug, creator, sign;
+        bool traceMarker, previewMarker;
+    };
+    std::vector<SwitchesAtBox> seen;
+    ui->onBox = [&](const ShownBox& box) {
+        seen.push_back({box.text, DebugMode().value_or(L"absent"), CreatorLog().value_or(L"absent"),
+                        SignLog().value_or(L"absent"), FileSystem::Exists(TraceMarker()),
+                        FileSystem::Exists(PreviewMarker())});
+    };
     HeldExport held(*script);
     bool delivered = false;
     std::thread observer([&] {
+        // Sent before the held export returns: the window handles it before any box the unit
+        // sends afterwards.
         if (held.WaitUntilRunning())
             delivered = ::SendNotifyMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF) != FALSE;
         held.Release();
     });
     Click(IDOK);
     observer.join();
+    ui->onBox = nullptr;
 
-    EXPECT_TRUE(delivered);
-    EXPECT_EQ(L"0", DebugMode().value_or(L"absent"));
-    EXPECT_EQ(L"0", CreatorLog().value_or(L"absent"));
-    EXPECT_EQ(L"0", SignLog().value_or(L"absent"));
-    EXPECT_FALSE(FileSystem::Exists(TraceMarker()));
-    EXPECT_FALSE(FileSystem::Exists(PreviewMarker()));
+    ASSERT_TRUE(delivered);
+    ASSERT_EQ((std::vector<std::wstring>{advancedFailure, L"Collect logs success"}), BoxTexts())
+        << "the collection itself went on";
+    ASSERT_EQ(2u, seen.size());
+    const SwitchesAtBox& midway = seen.front();
+    ASSERT_EQ(advancedFailure, midway.box);
+    EXPECT_EQ(L"0", midway.debug) << "switched off while the unit was still running";
+    EXPECT_EQ(L"0", midway.creator);
+    EXPECT_EQ(L"0", midway.sign);
+    EXPECT_FALSE(midway.traceMarker);
+    EXPECT_FALSE(midway.previewMarker);
+    EXPECT_EQ(L"0", DebugMode().value_or(L"absent")) << "and stays off";
     EXPECT_EQ(1, script->objectsMade) << "one product registry object for the whole run";
-    EXPECT_EQ(L"Collect logs success", ui->boxes.back().text) << "the collection itself went on";
     const std::vector<std::string> lines = WithoutTimes(LogLines());
     EXPECT_EQ(1u, Containing(lines, "[INFO] session ends: log switches turned off").size());
 

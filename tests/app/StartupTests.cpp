@@ -146,8 +146,62 @@ TEST_F(StartupWithProductTest, UnreadableProductInformationEndsTheProgramWithMin
     EXPECT_FALSE(DebugMode().has_value()) << "no switch is touched";
 }
 
+bool IsRestartCommandLine(const std::wstring& commandLine)
+{
+    return std::regex_match(WideToUtf8(commandLine),
+                            std::regex(R"(/RestartByRestartManager:\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})"));
+}
+
+// What the program's start hands to the system's restart registration, recorded in its place.
+class RecordedRestartRegistration {
+public:
+    struct Call {
+        std::wstring commandLine;
+        DWORD flags;
+    };
+    RecordedRestartRegistration()
+        : replaced_(ReplaceRestartRegistrar([this](const std::wstring& commandLine, DWORD flags) {
+              calls.push_back({commandLine, flags});
+              return S_OK;
+          }))
+    {
+    }
+    ~RecordedRestartRegistration() { ReplaceRestartRegistrar(replaced_); }
+    RecordedRestartRegistration(const RecordedRestartRegistration&) = delete;
+    RecordedRestartRegistration& operator=(const RecordedRestartRegistration&) = delete;
+
+    std::vector<Call> calls;
+
+private:
+    RestartRegistrar replaced_;
+};
+
+// Starts the program as far as its dialog, which quits at once (no product).
+void StartWithoutProduct()
+{
+    RecordedApp program;
+    program.script->noProduct = true;
+    program.app.InitInstance();
+}
+
 // The program asks Windows to restart it (restart only, no recovery), naming each run anew.
-TEST_F(StartupTest, TheProgramIsRegisteredForRestartWithTheIdentifierOfItsRun)
+TEST_F(StartupTest, TheProgramRegistersForRestartWithTheIdentifierOfItsRun)
+{
+    RecordedRestartRegistration registration;
+    StartWithoutProduct();
+    StartWithoutProduct();
+
+    ASSERT_EQ(2u, registration.calls.size()) << "one registration for each start";
+    for (const RecordedRestartRegistration::Call& call : registration.calls) {
+        EXPECT_TRUE(IsRestartCommandLine(call.commandLine)) << WideToUtf8(call.commandLine);
+        EXPECT_EQ(0u, call.flags) << "restarted in every case the system offers";
+    }
+    EXPECT_NE(registration.calls[0].commandLine, registration.calls[1].commandLine) << "a new identifier for each run";
+}
+
+// Only Windows says what it holds for the process: the registration reached the system as made.
+// Wine does not keep it (GetApplicationRestartSettings is not implemented there).
+TEST_F(StartupTest, TheSystemHoldsTheRestartRegistrationOfTheLatestRun)
 {
     const auto registered = [](std::wstring& commandLine, DWORD& flags) {
         wchar_t text[RESTART_MAX_CMD_LINE] = {};
@@ -156,22 +210,20 @@ TEST_F(StartupTest, TheProgramIsRegisteredForRestartWithTheIdentifierOfItsRun)
         commandLine = text;
         return result;
     };
-    std::wstring before;
+    std::wstring unused;
     DWORD flags = 0xFFFF;
-    if (registered(before, flags) == E_NOTIMPL)
+    if (registered(unused, flags) == E_NOTIMPL)
         GTEST_SKIP() << "this system does not say what is registered";
 
-    RecordedApp program;
-    program.script->noProduct = true; // the start goes as far as the dialog, which quits at once
-    program.app.InitInstance();
-
-    std::wstring commandLine;
-    ASSERT_EQ(S_OK, registered(commandLine, flags));
-    EXPECT_TRUE(std::regex_match(WideToUtf8(commandLine),
-                                 std::regex(R"(/RestartByRestartManager:\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})")))
-        << WideToUtf8(commandLine);
-    EXPECT_EQ(0u, flags) << "restarted in every case the system offers";
-    EXPECT_NE(before, commandLine) << "a new identifier for this run";
+    std::wstring first, second;
+    StartWithoutProduct();
+    ASSERT_EQ(S_OK, registered(first, flags));
+    EXPECT_TRUE(IsRestartCommandLine(first)) << WideToUtf8(first);
+    EXPECT_EQ(0u, flags);
+    StartWithoutProduct();
+    ASSERT_EQ(S_OK, registered(second, flags));
+    EXPECT_TRUE(IsRestartCommandLine(second)) << WideToUtf8(second);
+    EXPECT_NE(first, second) << "the latest run's identifier replaces the earlier one";
 }
 
 TEST(RestartCommandLine, NamesTheRunInTheBracedRegistryForm)

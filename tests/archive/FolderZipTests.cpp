@@ -86,7 +86,6 @@ protected:
         WriteTestFile(tree_ + L"\\data\\nested\\deeper\\leaf.log", "leaf");
         FileSystem::MakeDirectories(tree_ + L"\\empty folder");
         WriteTestFile(tree_ + L"\\" + NonAsciiFolder + L"\\" + NonAsciiFile, "non-ASCII names");
-        SetLocalWriteTime(tree_ + L"\\notes.txt", SYSTEMTIME{2021, 6, 0, 15, 13, 45, 31, 0});
         PackFolder(tree_, archive_);
     }
 
@@ -120,7 +119,7 @@ TEST_F(PackedTree, InfoZipTestsItAndExtractsTheSameTree)
     }
 }
 
-TEST_F(PackedTree, PythonReadsUtf8NamesLocalTimesAndDeflate)
+TEST_F(PackedTree, PythonReadsUtf8NamesAndDeflate)
 {
     const PythonZipReport report = ReadWithPython(archive_);
     EXPECT_TRUE(report.intact) << report.output;
@@ -128,7 +127,6 @@ TEST_F(PackedTree, PythonReadsUtf8NamesLocalTimesAndDeflate)
     for (const ZipEntryInfo& entry : report.entries) {
         SCOPED_TRACE(entry.name);
         if (entry.name == "notes.txt") {
-            EXPECT_EQ(entry.modified, "2021-06-15 13:45:30") << "local time, in steps of two seconds";
             EXPECT_EQ(entry.method, 8) << "deflated";
         }
         if (entry.name == "data/random.bin") {
@@ -136,6 +134,48 @@ TEST_F(PackedTree, PythonReadsUtf8NamesLocalTimesAndDeflate)
             EXPECT_EQ(entry.method, 8) << "deflated";
         }
     }
+}
+
+// An entry's time is the file's local time, as the archive's DOS time fields hold it. Run as the
+// child that the next test starts in a zone away from UTC: where local time is UTC it would not
+// tell the two apart.
+TEST(FolderZipLocalTime, DISABLED_AnEntryCarriesTheLocalTimeOfItsFile)
+{
+    const SYSTEMTIME local{2021, 6, 0, 15, 13, 45, 31, 0};
+    SYSTEMTIME universal{};
+    ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal));
+    ASSERT_NE(local.wHour, universal.wHour) << "this run's local time must differ from UTC";
+
+    TempFolder scratch;
+    WriteTestFile(scratch / L"output\\notes.txt", "notes");
+    SetLocalWriteTime(scratch / L"output\\notes.txt", local);
+    PackFolder(scratch / L"output", scratch / L"output.zip");
+
+    const PythonZipReport report = ReadWithPython(scratch / L"output.zip");
+    ASSERT_EQ(1u, report.entries.size()) << report.output;
+    EXPECT_EQ("2021-06-15 13:45:30", report.entries[0].modified) << "local time, in steps of two seconds";
+}
+
+// Wine takes a process's time zone from TZ in its Unix environment when it starts (TZ set in a
+// Windows environment does not reach it): the child is started from the Unix side, in Tokyo's zone
+// (UTC+9, no daylight saving time). RunUnix ends it should this test be ended first.
+TEST(FolderZipLocalTime, EntriesCarryLocalTimeInAZoneAwayFromUtc)
+{
+    TempFolder scratch;
+    const std::wstring result = scratch / L"result.xml";
+    wchar_t exe[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+    const UnixRun child = RunUnixCapturing(
+        L"TZ=Asia/Tokyo " + Utf8ToWide(ShellQuoted(KELVO_WINE_RUN)) + L" " + Utf8ToWide(ShellQuoted(UnixPathOf(exe))) +
+            L" --gtest_also_run_disabled_tests"
+            L" --gtest_filter=FolderZipLocalTime.DISABLED_AnEntryCarriesTheLocalTimeOfItsFile " +
+            Utf8ToWide(ShellQuoted(WideToUtf8(L"--gtest_output=xml:" + result))),
+        120);
+    EXPECT_EQ(0, child.exitCode) << child.output;
+    ASSERT_TRUE(FileSystem::Exists(result)) << "the child wrote no result:\n" << child.output;
+    const std::string xml = FileSystem::ReadWholeFile(result);
+    EXPECT_NE(std::string::npos, xml.find("<testsuites tests=\"1\" failures=\"0\"")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("result=\"skipped\"")) << xml;
 }
 
 TEST_F(PackedTree, ReportsProgressAsFilesDoneOfTheTotal)

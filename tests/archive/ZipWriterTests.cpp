@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
+#include "core/TextConversion.h"
 #include "tests/support/ZipChecks.h"
 #include "tests/support/TempFolder.h"
 
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +70,25 @@ std::string LogText(std::size_t size)
 }
 
 constexpr std::size_t Block = ZipWriter::BlockBytes;
+
+// The archive extracted by Info-ZIP's unzip, independent of the writer's own CRC: each name's
+// extracted bytes must be exactly the given content.
+void ExpectExtractedContent(const std::wstring& archive, const std::wstring& folder,
+                            const std::vector<std::pair<std::wstring, std::string>>& expected)
+{
+    const UnixRun extract = InfoZipExtract(archive, folder);
+    ASSERT_EQ(0, extract.exitCode) << extract.output;
+    for (const auto& [name, content] : expected) {
+        SCOPED_TRACE(WideToUtf8(name));
+        const std::wstring path = folder + L"\\" + name;
+        ASSERT_TRUE(FileSystem::Exists(path));
+        const std::string extracted = FileSystem::ReadWholeFile(path);
+        ASSERT_EQ(content.size(), extracted.size());
+        const auto differs = std::mismatch(content.begin(), content.end(), extracted.begin());
+        EXPECT_TRUE(differs.first == content.end())
+            << "first difference at byte " << (differs.first - content.begin());
+    }
+}
 
 constexpr std::uint64_t FileTime2024 = 133'500'000'000'000'000; // early 2024
 
@@ -146,6 +167,10 @@ TEST(ZipWriter, AnEntryTakesTheSourceUpToItsSizeAtTheStart)
         SCOPED_TRACE(report.entries[i].name);
         EXPECT_EQ(report.entries[i].size, cases[i].entered);
     }
+    std::vector<std::pair<std::wstring, std::string>> expected;
+    for (const Case& c : cases)
+        expected.emplace_back(c.name, c.content.substr(0, static_cast<std::size_t>(c.entered)));
+    ExpectExtractedContent(archive, scratch / L"extracted", expected);
 }
 
 TEST(ZipWriter, NamesTheFormatCannotHoldAreRefused)
@@ -178,6 +203,10 @@ TEST(ZipWriter, ContentAcrossBlockBoundariesComesBackIntact)
         EXPECT_EQ(report.entries[i].size, sizes[i]);
         EXPECT_EQ(report.entries[i].method, 8);
     }
+    std::vector<std::pair<std::wstring, std::string>> expected;
+    for (const std::size_t size : sizes)
+        expected.emplace_back(L"log" + std::to_wstring(size) + L".txt", LogText(size));
+    ExpectExtractedContent(archive, scratch / L"extracted", expected);
 }
 
 // The source fails while earlier blocks, of this entry and the one before, are still being

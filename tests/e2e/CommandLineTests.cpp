@@ -6,7 +6,6 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
 #include "core/TextConversion.h"
-#include "masking/DataMasking.h"
 #include "tests/e2e/ProductSwitches.h"
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
@@ -21,12 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsMaskedType(const std::wstring& name)
-{
-    std::wstring extension = LowerCaseExtension(name);
-    return extension == L".txt" || extension == L".log" || extension == L".ipclog" || extension == L".miplog";
-}
 
 class ToolCommandLine : public LogPlaces {
 protected:
@@ -48,14 +41,8 @@ protected:
         LogPlaces::TearDown();
     }
 
-    // Runs the tool; an unattended run shows no window.
-    ToolCommandRun Run(const std::wstring& arguments)
-    {
-        ToolCommandRun run = RunToolCommand(arguments, work_->path());
-        for (const std::wstring& caption : run.windowsSeen)
-            ADD_FAILURE() << "a window was shown: \"" << WideToUtf8(caption) << "\" by " << WideToUtf8(arguments);
-        return run;
-    }
+    // Runs the tool; an unattended run shows no window (RunToolCommand fails on one).
+    ToolCommandRun Run(const std::wstring& arguments) { return RunToolCommand(arguments, work_->path()); }
 
     std::string Switches() const { return SwitchesLine(serviceLog, install); }
     const TempFolder& work() const { return *work_; }
@@ -160,10 +147,13 @@ TEST_F(ToolCommandLine, CollectMaskZipGivesTheDialogsTreeMaskedAndAnArchiveOfIt)
     // The dialog's layout, every text file masked, and the three files of the collection's own.
     const Tree collected = ReadTree(folder);
     Tree expected = ExpectedOutput();
-    const DataMasking masking(user);
+    // The planted logs hold nothing the rules change but the user's name, in their paths.
+    const std::string userName = WideToUtf8(user);
     for (auto& [name, content] : expected.files) {
-        if (IsMaskedType(name))
-            content = masking.MaskPersonalData(content);
+        if (!IsMaskedFile(name))
+            continue;
+        for (std::size_t at = content.find(userName); at != std::string::npos; at = content.find(userName, at + 3))
+            content.replace(at, userName.size(), "***");
     }
     for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg", L"manifest.json"}) {
         ASSERT_EQ(1u, collected.files.count(added)) << WideToUtf8(added);

@@ -252,10 +252,10 @@ protected:
     void RunCommand(const std::wstring& arguments)
     {
         Say("\n> KelvoInfoCollectTool.exe " + WideToUtf8(arguments));
+        // A window shown would have ended the run with an error naming it.
         const ToolCommandRun run = RunToolCommand(arguments, work_->path());
         SayLines(run.output, "  | ");
-        Say("  exit code " + std::to_string(static_cast<int>(run.exitCode)) +
-            (run.windowsSeen.empty() ? ", no window shown" : ", a window was shown!"));
+        Say("  exit code " + std::to_string(static_cast<int>(run.exitCode)) + ", no window shown");
     }
 
     void RunUnattendedSteps()

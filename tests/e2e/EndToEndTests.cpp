@@ -4,7 +4,6 @@
 // logs, the log switches in the registry and the file system).
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
-#include "masking/DataMasking.h"
 #include "tests/e2e/ProductSwitches.h"
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <optional>
 
 namespace {
@@ -29,16 +27,28 @@ std::string Utf16FileText(const std::string& bytes)
     return WideToUtf8(text);
 }
 
-bool IsMaskedType(const std::wstring& name)
+// Every occurrence of what in text replaced by with.
+std::string Replaced(std::string text, const std::string& what, const std::string& with)
 {
-    const std::size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos || dot == 0 || name.find_last_of(L'\\') == dot - 1)
-        return false;
-    std::wstring extension = name.substr(dot);
-    for (wchar_t& c : extension)
-        c = static_cast<wchar_t>(towlower(c));
-    return extension == L".txt" || extension == L".log" || extension == L".ipclog" || extension == L".miplog";
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
 }
+
+// Lines that the masking rules change, each with what the tool must make of it (examples the
+// rules are written down with), and a line they leave alone. None holds the user's name.
+const char kRuleExamples[] = "ip=10.0.0.1\r\n"
+                             "token=abcdefgh\r\n"
+                             "\"phone\":12345678901\r\n"
+                             "<LastName>Smith</LastName>\r\n"
+                             "mac=0A-0B-0C-0D-0E-0F\r\n"
+                             "plain log line 12:00:01\r\n";
+const char kRuleExamplesMasked[] = "ip=**.0.0.1\r\n"
+                                   "token=*****fgh\r\n"
+                                   "\"phone\":*****678901\r\n"
+                                   "<LastName>*****</LastName>\r\n"
+                                   "mac=**********D-0E-0F\r\n"
+                                   "plain log line 12:00:01\r\n";
 
 class ToolEndToEnd : public LogPlaces {
 protected:
@@ -120,8 +130,14 @@ private:
 TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
 {
     PlantSpread();
-    // The product's own settings, exported by the collection.
+    const std::string userName = WideToUtf8(user);
+    // A log of the rules' examples and one line with the user's profile folder.
+    const std::string profileLine = "C:\\Users\\" + userName + "\\AppData\r\n";
+    ASSERT_EQ(std::string::npos, std::string(kRuleExamples).find(userName)) << "the examples must not hold the user's name";
+    WriteTestFile(localProduct + L"\\rules.log", kRuleExamples + profileLine);
+    // The product's own settings, exported by the collection; one names the user's folder.
     SetUserValue(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bShowStartPage", L"1");
+    SetUserValue(std::wstring(kVersionKey) + L"\\Preferences\\General", L"sLastFolder", appData);
     SetUserValue(std::wstring(kVersionKey) + L"\\Advanced", L"nCacheSize", L"64");
     // Already on before the tool starts: debug mode and the preview handler's marker.
     SetUserValue(std::wstring(kVersionKey) + L"\\Preferences\\General", L"bLaunchDebugMode", L"1");
@@ -151,6 +167,7 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     const std::string advanced = Utf16FileText(collected.files[L"Advance.reg"]);
     for (const wchar_t* added : {L"KelvoPDFEditorInfo.txt", L"Preferences.reg", L"Advance.reg", L"manifest.json"})
         expected.files[added] = collected.files[added];
+    expected.files[L"AppdataLocal\\rules.log"] = kRuleExamples + profileLine;
     EXPECT_EQ(expected.folders, collected.folders);
     EXPECT_EQ(expected.files, collected.files);
     EXPECT_NE(std::string::npos, report.find("Type: Kelvo PDF Editor\r\n")) << report;
@@ -194,24 +211,39 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     tool.WaitUntilReady(dialog, ToolUi::Controls());
     EXPECT_EQ(L"Data masking", WindowText(GetDlgItem(dialog, ToolUi::DataMasking)));
     const Tree masked = ReadTree(output);
-    const DataMasking masking(user);
+    const auto maskedFile = [&](const std::wstring& name) {
+        const auto found = masked.files.find(name);
+        return found == masked.files.end() ? std::string("(missing)") : found->second;
+    };
     EXPECT_EQ(collected.folders, masked.folders);
-    std::size_t changed = 0;
     for (const auto& [name, before] : collected.files) {
         SCOPED_TRACE(WideToUtf8(name));
         const auto after = masked.files.find(name);
         ASSERT_NE(masked.files.end(), after);
         if (name == L"manifest.json")
             continue; // rewritten with what the masking did
-        if (!IsMaskedType(name)) {
-            EXPECT_EQ(before, after->second);
+        if (!IsMaskedFile(name)) {
+            EXPECT_EQ(before, after->second) << "left as collected";
             continue;
         }
-        EXPECT_EQ(masking.MaskPersonalData(before), after->second);
-        EXPECT_EQ(std::string::npos, after->second.find("\\" + WideToUtf8(user) + "\\"));
-        changed += before != after->second ? 1 : 0;
+        EXPECT_EQ(std::string::npos, after->second.find(userName)) << "the user's name is gone:\n" << after->second;
     }
-    EXPECT_GT(changed, 10u) << "the planted logs name the user's folders";
+    // The planted logs hold nothing the rules change but the user's name, in their paths.
+    std::size_t naming = 0;
+    for (const PlantedFile& file : planted) {
+        if (file.collectedAs.empty() || !IsMaskedFile(file.collectedAs))
+            continue;
+        SCOPED_TRACE(WideToUtf8(file.collectedAs));
+        const std::string content = "planted " + WideToUtf8(file.source);
+        naming += content.find(userName) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(Replaced(content, userName, "***"), maskedFile(file.collectedAs));
+    }
+    EXPECT_GT(naming, 10u) << "the planted logs name the user's folders";
+    EXPECT_EQ(kRuleExamplesMasked + std::string("C:\\Users\\***\\AppData\r\n"), maskedFile(L"AppdataLocal\\rules.log"));
+    // Files of other types keep the user's name: a dump and the registry export.
+    EXPECT_NE(std::string::npos, maskedFile(L"Dump\\CRASH.DMP").find(userName));
+    EXPECT_NE(std::string::npos, Utf16FileText(maskedFile(L"Preferences.reg")).find("\\\\" + userName + "\\\\AppData"))
+        << Utf16FileText(maskedFile(L"Preferences.reg"));
 
     // Collecting again into the now full folder asks first; No leaves everything as it is.
     Click(dialog, ToolUi::CollectLogs);

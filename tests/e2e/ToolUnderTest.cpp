@@ -6,11 +6,26 @@
 #include "core/UniqueHandle.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <iterator>
 
 const std::vector<int>& ToolUi::Controls()
 {
     static const std::vector<int> ids{CollectLogs, Browse, OpenFolder, ClearLogs, ComponentLogs, DataMasking};
     return ids;
+}
+
+bool IsMaskedFile(const std::wstring& name)
+{
+    const std::size_t partStart = name.find_last_of(L'\\') == std::wstring::npos ? 0 : name.find_last_of(L'\\') + 1;
+    const std::size_t dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos || dot <= partStart)
+        return false;
+    std::wstring extension = name.substr(dot);
+    for (wchar_t& c : extension)
+        c = static_cast<wchar_t>(towlower(c));
+    return std::find_if(std::begin(kMaskedExtensions), std::end(kMaskedExtensions),
+                        [&](const wchar_t* masked) { return extension == masked; }) != std::end(kMaskedExtensions);
 }
 
 std::wstring ToolExe()
@@ -41,18 +56,22 @@ ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring&
         if (!output)
             throw UiDriverError("cannot create the output file (error " + std::to_string(GetLastError()) + ")");
         DrivenProcess tool(ToolExe(), arguments, currentFolder, output.get());
+        bool windowShown = false;
         const bool ended = WaitUntil(
             [&] {
-                for (const HWND window : tool.Windows()) {
-                    const std::wstring caption = WindowText(window);
-                    if (std::find(run.windowsSeen.begin(), run.windowsSeen.end(), caption) == run.windowsSeen.end())
-                        run.windowsSeen.push_back(caption);
-                }
-                return tool.HasExited();
+                windowShown = !tool.Windows().empty();
+                return windowShown || tool.HasExited();
             },
             timeoutMs);
+        if (windowShown) {
+            // A box gets its text a moment after its window appears.
+            WaitUntil([&] { return tool.Describe().find(L" saying ") != std::wstring::npos; }, 3000);
+            throw UiDriverError("the unattended run " + WideToUtf8(arguments) +
+                                " showed a window; the process shows:" + WideToUtf8(tool.Describe()));
+        }
         if (!ended)
-            throw UiDriverError("the tool did not end: " + WideToUtf8(arguments));
+            throw UiDriverError("the tool did not end within " + std::to_string(timeoutMs / 1000) +
+                                " s: " + WideToUtf8(arguments) + "; the process shows:" + WideToUtf8(tool.Describe()));
         run.exitCode = tool.WaitForExit();
     }
     run.output = FileSystem::ReadWholeFile(outputPath);

@@ -29,6 +29,14 @@ constexpr UINT AboutCommand = 16;
 const std::vector<int>& Controls();
 } // namespace ToolUi
 
+// The extensions of the files that "Data masking" (and /mask) rewrites, lower case; the letter
+// case of a file's extension does not matter, and every other file is left as it is. Written
+// down here as the tool's users are told, independent of the masking code.
+inline constexpr const wchar_t* kMaskedExtensions[] = {L".txt", L".log", L".ipclog", L".miplog"};
+// Whether a file (a name or a relative path, '\\' separated) has one of kMaskedExtensions: the
+// text after the last dot of its last part, a dot that does not start that part.
+bool IsMaskedFile(const std::wstring& name);
+
 // The exe under test: the shipped release exe, or this build's own where the build is not of the
 // shipped architecture (Windows form of its path).
 std::wstring ToolExe();
@@ -43,10 +51,14 @@ HWND WaitForToolDialog(const DrivenProcess& tool);
 struct ToolCommandRun {
     DWORD exitCode = 0;
     std::string output; // the standard output, UTF-8, "\r\n" line ends
-    std::vector<std::wstring> windowsSeen; // captions of any window it showed (none expected)
 };
+// The longest an unattended run may take: well below the time-out of a whole test (ctest's
+// 300 s), so that a run that hangs fails with what it shows instead of the test being killed.
+constexpr DWORD kToolRunTimeoutMs = 90000;
 // Runs the tool with a command line, its standard output redirected into a file as a deployment
-// tool or a script does, and waits for its end, watching for windows meanwhile. Throws
-// UiDriverError when it does not end within timeoutMs.
+// tool or a script does, and waits for its end. An unattended run shows no window: the first
+// window it shows ends the run at once with UiDriverError naming the window's caption and text
+// (a box waits for a click that never comes). Throws UiDriverError too when the run does not end
+// within timeoutMs; either way the tool is ended.
 ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring& currentFolder,
-                              DWORD timeoutMs = 5 * kUiTimeoutMs);
+                              DWORD timeoutMs = kToolRunTimeoutMs);

@@ -4,6 +4,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
+#include "tests/support/ProgressChecks.h"
 #include "tests/support/ToolLogReader.h"
 
 namespace {
@@ -32,23 +33,13 @@ TEST_F(CollectLogs, ProgressCountsEveryCollectedFileOnceAndEndsAtTheTotal)
 {
     PlantSpread();
     NewToolLogLines(); // the set-up's lines
-    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    ProgressReports reports;
     ASSERT_EQ(Success, manager->CollectLogs([&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); }));
     const std::vector<std::string> withProgress = NewToolLogLines();
 
     const Tree expected = ExpectedOutput();
     EXPECT_EQ(expected.files, ReadTree(output).files);
-    ASSERT_GE(reports.size(), 2u);
-    const std::size_t total = reports.front().second;
-    EXPECT_EQ(expected.files.size(), total) << "every collected file, each once";
-    EXPECT_EQ(0u, reports.front().first);
-    for (std::size_t i = 1; i < reports.size(); ++i) {
-        EXPECT_EQ(total, reports[i].second);
-        EXPECT_LE(reports[i - 1].first, reports[i].first);
-        EXPECT_LE(reports[i].first, total);
-    }
-    EXPECT_EQ(std::make_pair(total, total), reports.back());
-    EXPECT_EQ(total + 2, reports.size()) << "a start, one report a file, an end";
+    ExpectProgressAsSeen(reports, expected.files.size());
 
     // The counting pass writes nothing to the tool log.
     FileSystem::RemoveTree(output);

@@ -67,6 +67,9 @@ void LogPlaces::SetUp()
 {
     // Before anything logs: lines written before the log has a folder go to the drive's root.
     toolLog_ = std::make_unique<PrivateToolLog>();
+    // The product's per-user settings and switches start absent, whatever an earlier test that
+    // was ended midway left in the prefix: nothing outside the tests writes them there.
+    DeleteRegTree(HKEY_CURRENT_USER, 0, kVendorKey);
 
     product = std::make_unique<StandInProduct>(variant_);
     regInfo = std::make_unique<GetProductRegInfo>();
@@ -85,7 +88,6 @@ void LogPlaces::SetUp()
     output = desktop + L"\\KelvoExtractInfo";
     // Every place below is wiped: never below a folder the shell could not name.
     ASSERT_FALSE(appData.empty() || desktop.empty() || ShellFolderPath(CSIDL_PERSONAL).empty());
-    vendorKeyExisted_ = RegKeyExists(HKEY_CURRENT_USER, 0, kVendorKey);
     WipePlaces();
 
     manager = std::make_unique<LogFileManager>(regInfo.get());
@@ -99,10 +101,7 @@ void LogPlaces::TearDown()
     ToolLog::instance().close();
     manager.reset();
     WipePlaces();
-    if (!vendorKeyExisted_)
-        RegDeleteTreeW(HKEY_CURRENT_USER, kVendorKey);
-    else if (regInfo)
-        RegDeleteTreeW(HKEY_CURRENT_USER, (regInfo->GetVersionKeyPath() + L"\\plugins\\Flowbench").c_str());
+    DeleteRegTree(HKEY_CURRENT_USER, 0, kVendorKey);
     regInfo.reset();
     product.reset();
     toolLog_.reset();

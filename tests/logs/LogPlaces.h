@@ -15,8 +15,9 @@
 
 // The product's real log places for one test: the stand-in editor installed by msiexec, the Wine
 // user's own folders (AppData, Temp, Desktop), C:\ProgramData and the action plug-in's log folder
-// registered under HKCU. Every place is wiped before the test and again after it, so the prefix
-// is left as it was found.
+// registered under HKCU. Every place, and the product's per-user key (HKCU\Software\Kelvo
+// Software), is wiped before the test and again after it: a test starts from the same state even
+// after an earlier one was ended midway, and leaves the prefix as it was found.
 class LogPlaces : public ::testing::Test {
 protected:
     explicit LogPlaces(StandInVariant variant = StandInVariant::Editor64Evergreen) : variant_(variant) {}
@@ -80,7 +81,6 @@ protected:
 private:
     StandInVariant variant_;
     std::unique_ptr<PrivateToolLog> toolLog_;
-    bool vendorKeyExisted_ = false;
 };
 
 // Files in the output folder and the planted spread, read back.

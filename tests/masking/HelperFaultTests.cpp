@@ -6,6 +6,7 @@
 // left.
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
+#include "core/UniqueHandle.h"
 #include "masking/DataMasking.h"
 #include "tests/masking/MaskingFixture.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -23,15 +25,17 @@ namespace {
 
 enum class Thrown { OutOfMemory, ThreadNotStarted, FileSystemError };
 
-// A hook that throws on the n-th step of one kind on one file, after waiting delayMs: a wait lets
-// the masking thread get ahead of the failing helper. Helpers call it from several threads.
-HelperStepHook FaultOn(HelperStep step, const std::wstring& path, int n, Thrown thrown, DWORD delayMs = 0)
+// A hook that throws on the n-th step of one kind on one file, after `first` has run there (it
+// may hold the step back). Helpers call it from several threads.
+HelperStepHook FaultOn(HelperStep step, const std::wstring& path, int n, Thrown thrown,
+                       std::function<void()> first = {})
 {
     const auto calls = std::make_shared<std::atomic<int>>(0);
     return [=](HelperStep at, const std::wstring& file) {
         if (at != step || file != path || ++*calls != n)
             return;
-        Sleep(delayMs);
+        if (first)
+            first();
         switch (thrown) {
         case Thrown::OutOfMemory:
             throw std::bad_alloc();
@@ -43,12 +47,31 @@ HelperStepHook FaultOn(HelperStep step, const std::wstring& path, int n, Thrown 
     };
 }
 
+// Holds the failing step back until the masking thread has handed the file's stream its last
+// piece and begun to wait for the stream to end, and records that it was so.
+class HeldUntilTheStreamIsAwaited {
+public:
+    // The hook's part that lets the held step go.
+    void Seen(HelperStep at, const std::wstring& file, const std::wstring& path)
+    {
+        if (at == HelperStep::AwaitStreamEnd && file == path)
+            ::SetEvent(awaited_.get());
+    }
+    // The failing step's part.
+    void Hold() { heldUntilAwaited_ = ::WaitForSingleObject(awaited_.get(), 60000) == WAIT_OBJECT_0; }
+    bool heldUntilAwaited() const { return heldUntilAwaited_; }
+
+private:
+    UniqueKernelHandle awaited_{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> heldUntilAwaited_{false};
+};
+
 struct Case {
     const char* what;
     HelperStep step;
     int n;
     Thrown thrown;
-    DWORD delayMs;
+    bool late; // held back until the masking thread waits for the file's stream to end
     ErrorCode code;
     // The line's text before and after the failing file's logged path.
     const char* lineBefore;
@@ -61,9 +84,19 @@ protected:
     void RunWithFault(const Case& c, const RunOfFiles& run)
     {
         SCOPED_TRACE(c.what);
-        DataMasking masking(UserName, FaultOn(c.step, Path(run.failing), c.n, c.thrown, c.delayMs));
+        const std::wstring path = Path(run.failing);
+        HeldUntilTheStreamIsAwaited held;
+        const HelperStepHook fault =
+            FaultOn(c.step, path, c.n, c.thrown, c.late ? std::function<void()>([&held] { held.Hold(); }) : nullptr);
+        DataMasking masking(UserName, [&](HelperStep at, const std::wstring& file) {
+            held.Seen(at, file, path);
+            fault(at, file);
+        });
         EXPECT_EQ(masking.MaskFolder(folder_.path()), c.code);
         ExpectStoppedAt(run, std::string("[ERROR] ") + c.lineBefore + LoggedPath(run.failing) + c.lineAfter);
+        if (c.late) {
+            EXPECT_TRUE(held.heldUntilAwaited()) << "the failing step did not wait for the masking thread";
+        }
     }
 };
 
@@ -72,32 +105,32 @@ TEST_F(HelperFaults, CommitHelperFaultStopsTheRunAtItsFile)
 {
     const Case cases[] = {
         // Before the replacement is made: the stage of a replacement that cannot be made.
-        {"out of memory before the replacement is made", HelperStep::PrepareReplacement, 1, Thrown::OutOfMemory, 0,
+        {"out of memory before the replacement is made", HelperStep::PrepareReplacement, 1, Thrown::OutOfMemory, false,
          OpenFileFailure, "exception on ", ": std::bad_alloc: std::bad_alloc\n"},
-        {"a file-system error there", HelperStep::PrepareReplacement, 1, Thrown::FileSystemError, 0, OpenFileFailure,
+        {"a file-system error there", HelperStep::PrepareReplacement, 1, Thrown::FileSystemError, false, OpenFileFailure,
          "open1 ", "error\n"},
-        {"no thread while it is put in place", HelperStep::MoveIntoPlace, 1, Thrown::ThreadNotStarted, 0,
+        {"no thread while it is put in place", HelperStep::MoveIntoPlace, 1, Thrown::ThreadNotStarted, false,
          WriteFileFailure, "exception on ", ": std::system_error: injected"},
-        {"out of memory while it is put in place", HelperStep::MoveIntoPlace, 1, Thrown::OutOfMemory, 0,
+        {"out of memory while it is put in place", HelperStep::MoveIntoPlace, 1, Thrown::OutOfMemory, false,
          WriteFileFailure, "exception on ", ": std::bad_alloc: std::bad_alloc\n"},
     };
     for (const Case& c : cases)
         RunWithFault(c, WriteRunOfFiles());
 }
 
-// A big file is read, written and flushed early by its stream's helpers. The early flush is made
-// to end after the last write, when the masking thread is already waiting for the stream to finish:
+// A big file is read, written and flushed early by its stream's helpers. The early flush is held
+// back until the masking thread has handed over the last piece and waits for the stream to end:
 // its error must still be the file's.
 TEST_F(HelperFaults, StreamHelperFaultStopsTheRunAtItsFile)
 {
     const Case cases[] = {
-        {"out of memory reading the second piece", HelperStep::ReadPiece, 2, Thrown::OutOfMemory, 0,
+        {"out of memory reading the second piece", HelperStep::ReadPiece, 2, Thrown::OutOfMemory, false,
          WriteFileFailure, "exception on ", ": std::bad_alloc: std::bad_alloc\n"},
-        {"no thread writing the third piece", HelperStep::WritePiece, 3, Thrown::ThreadNotStarted, 0,
+        {"no thread writing the third piece", HelperStep::WritePiece, 3, Thrown::ThreadNotStarted, false,
          WriteFileFailure, "exception on ", ": std::system_error: injected"},
-        {"a file-system error ending a late early flush", HelperStep::EarlyFlush, 1, Thrown::FileSystemError, 500,
+        {"a file-system error ending a late early flush", HelperStep::EarlyFlush, 1, Thrown::FileSystemError, true,
          WriteFileFailure, "write ", "error\n"},
-        {"out of memory ending a late early flush", HelperStep::EarlyFlush, 1, Thrown::OutOfMemory, 500,
+        {"out of memory ending a late early flush", HelperStep::EarlyFlush, 1, Thrown::OutOfMemory, true,
          WriteFileFailure, "exception on ", ": std::bad_alloc: std::bad_alloc\n"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "core/TextConversion.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/masking/MaskingTestText.h"
+#include "tests/support/ProgressChecks.h"
 #include "tests/support/UnixLink.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +62,12 @@ TEST_F(MaskFolder, ProgressCountsEveryTextFileOnceAndEndsAtTheTotal)
         Write(name, Plain);
     for (const wchar_t* name : {L"notes.log.1", L"sub\\Advance.reg"})
         Write(name, Plain);
-    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    ProgressReports reports;
     EXPECT_EQ(Success, masking_.MaskFolder(folder_.path(), [&](std::size_t done, std::size_t total) {
         reports.emplace_back(done, total);
     }));
 
-    const std::vector<std::pair<std::size_t, std::size_t>> expected{{0, 5}, {1, 5}, {2, 5}, {3, 5},
-                                                                    {4, 5}, {5, 5}, {5, 5}};
-    EXPECT_EQ(expected, reports) << "a start, one report a file, an end";
+    ExpectProgressAsSeen(reports, 5);
     for (const wchar_t* name : {L"a.LOG", L"b.Txt", L"sub\\e.log", L"sub\\deeper.log\\f.txt", L"small.log"})
         EXPECT_EQ(Masked, Read(name)) << WideToUtf8(name);
     EXPECT_EQ(Plain, Read(L"sub\\Advance.reg"));

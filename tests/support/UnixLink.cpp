@@ -38,37 +38,69 @@ int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds)
     // the exit code in a file, renamed into place only when complete, and we wait for that file.
     // The script's path goes to the shell unquoted (start /unix passes quotes on literally), so it
     // lives in /tmp (Z:\tmp), whose path has no blanks.
+    //
+    // The command is no child of this process: it would outlive a test that ends or is ended. So
+    // it runs under timeout(1) with the time limit, and a watchdog ends it as soon as no process
+    // holds the lifeline file open any more: this process holds it for the length of the call,
+    // and the system closes it when this process ends in any way.
     static LONG counter = 0;
     const std::string name =
         "kelvo-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(InterlockedIncrement(&counter));
     const std::wstring script = Utf8ToWide("Z:\\tmp\\" + name + ".sh");
+    const std::wstring command = Utf8ToWide("Z:\\tmp\\" + name + ".cmd");
+    const std::wstring lifeline = Utf8ToWide("Z:\\tmp\\" + name + ".alive");
     const std::wstring result = Utf8ToWide("Z:\\tmp\\" + name + ".rc");
-    const std::string unixResult = "/tmp/" + name + ".rc";
+    const std::string unixPrefix = "/tmp/" + name;
+    const std::string unixResult = unixPrefix + ".rc";
+    int exitCode = -1;
     try {
-        FileSystem::ReplaceWholeFile(script, WideToUtf8(commandLine) + "\necho $? > \"" + unixResult + ".part\"\nmv \"" +
-                                                 unixResult + ".part\" \"" + unixResult + "\"\n");
-        const std::wstring command = L"cmd.exe /c start /unix /bin/sh /tmp/" + Utf8ToWide(name) + L".sh";
+        FileSystem::ReplaceWholeFile(command, WideToUtf8(commandLine) + "\n");
+        const UniqueFile alive(CreateFileW(lifeline.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                           CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (!alive)
+            throw std::runtime_error("no lifeline file");
+        FileSystem::ReplaceWholeFile(
+            script, "/usr/bin/timeout -k 5 " + std::to_string(timeoutSeconds) + " /bin/sh " + unixPrefix + ".cmd &\n"
+                    "child=$!\n"
+                    "(while kill -0 $child 2>/dev/null; do\n"
+                    "  if [ -z \"$(find /proc/[0-9]*/fd -lname " + unixPrefix + ".alive -print -quit 2>/dev/null)\" ]; then\n"
+                    "    kill $child 2>/dev/null; break\n"
+                    "  fi\n"
+                    "  sleep 1\n"
+                    "done) </dev/null >/dev/null 2>&1 &\n"
+                    "wait $child\n"
+                    "echo $? > \"" + unixResult + ".part\"\n"
+                    "mv \"" + unixResult + ".part\" \"" + unixResult + "\"\n");
+        const std::wstring start = L"cmd.exe /c start /unix /bin/sh /tmp/" + Utf8ToWide(name) + L".sh";
         PROCESS_INFORMATION process{};
-        if (!StartProcess(nullptr, command, CREATE_NO_WINDOW, process))
-            return -1;
-        const UniqueKernelHandle processHandle(process.hProcess);
-        const UniqueKernelHandle threadHandle(process.hThread);
-        WaitForSingleObject(processHandle.get(), 30000);
-        int exitCode = -1;
-        for (DWORD waited = 0; waited < timeoutSeconds * 1000; waited += 10) {
-            if (FileSystem::Exists(result)) {
-                exitCode = std::stoi(FileSystem::ReadWholeFile(result));
-                break;
+        if (StartProcess(nullptr, start, CREATE_NO_WINDOW, process)) {
+            const UniqueKernelHandle processHandle(process.hProcess);
+            const UniqueKernelHandle threadHandle(process.hThread);
+            // The deadline in time, not in turns of the loop: the command's own limit and a little
+            // for the shell to write its result.
+            const ULONGLONG deadline = GetTickCount64() + (timeoutSeconds + 15) * 1000ull;
+            WaitForSingleObject(processHandle.get(), 30000);
+            while (GetTickCount64() < deadline) {
+                if (FileSystem::Exists(result)) {
+                    exitCode = std::stoi(FileSystem::ReadWholeFile(result));
+                    break;
+                }
+                Sleep(10);
             }
-            Sleep(10);
         }
-        FileSystem::RemoveFile(script);
-        if (exitCode != -1)
-            FileSystem::RemoveFile(result);
-        return exitCode;
     } catch (const std::exception&) {
-        return -1;
+        exitCode = -1;
     }
+    // The lifeline is closed by now: a command still running is ended by its watchdog.
+    for (const std::wstring& file : {script, command, result}) {
+        try {
+            if (FileSystem::Exists(file))
+                FileSystem::RemoveFile(file);
+        } catch (const FileSystem::Error&) {
+            // Left in /tmp; the names are never used again.
+        }
+    }
+    return exitCode;
 }
 
 UnixRun RunUnixCapturing(const std::wstring& commandLine, unsigned timeoutSeconds)

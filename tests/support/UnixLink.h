@@ -10,7 +10,9 @@ void MakeUnixLink(const std::wstring& target, const std::wstring& link);
 std::string UnixPathOf(const std::wstring& windowsPath);
 
 // Runs a command line of /bin/sh inside the prefix and waits until it has ended; returns its exit
-// code, -1 when it could not be started or did not end within timeoutSeconds.
+// code, -1 when it could not be started or gave no result. At timeoutSeconds (measured in time)
+// the command and what it started are ended (exit code 124, timeout(1)'s), and as soon as this
+// process ends, however it ends.
 int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds = 60);
 
 // RunUnix with what the command writes to its output and error streams.
