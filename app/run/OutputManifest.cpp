@@ -92,8 +92,11 @@ void OutputManifest::Describe(const std::wstring& folder, const std::wstring& us
     if (folder == folder_)
         return;
     folder_ = folder;
-    // What a manifest already there recorded (an earlier run's): kept, this run's facts on top.
+    // What this run recorded of another folder does not describe this one; what a manifest
+    // already there recorded (an earlier run's) does, this run's facts on top.
     Json& json = document_->json;
+    for (const char* ofTheFolder : {"units", "collection", "writtenFiles", "files", "leakCheck", "maskedPlaces"})
+        json.erase(ofTheFolder);
     try {
         const std::wstring path = folder + L"\\" + ManifestName;
         if (!FileSystem::IsRegularFile(path))
@@ -102,7 +105,7 @@ void OutputManifest::Describe(const std::wstring& folder, const std::wstring& us
         if (!earlier.is_object() || earlier.value("format", 0) != ManifestFormat)
             return;
         for (const char* kept : {"units", "collection", "writtenFiles", "files", "leakCheck"}) {
-            if (earlier.contains(kept) && !json.contains(kept))
+            if (earlier.contains(kept))
                 json[kept] = earlier[kept];
         }
     } catch (const std::exception&) {

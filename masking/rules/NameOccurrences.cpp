@@ -69,8 +69,10 @@ NameOccurrences::NameOccurrences(std::u16string_view lower, std::u16string_view 
     for (const Pattern* pattern : {&utf8_, &utf16_}) {
         if (pattern->lower.empty())
             continue;
-        firstByte_[static_cast<unsigned char>(pattern->lower[0][0])] = true;
-        firstByte_[static_cast<unsigned char>(pattern->upper[0][0])] = true;
+        for (const char first : {pattern->lower[0][0], pattern->upper[0][0]}) {
+            if (firstBytes_.find(first) == std::string::npos)
+                firstBytes_ += first;
+        }
     }
 }
 
@@ -93,15 +95,22 @@ bool NameOccurrences::MatchesAt(const Pattern& pattern, const char* at, const ch
     return true;
 }
 
+// Each byte an occurrence may begin with is looked for on its own (memchr is many times faster
+// than a look at every byte); the places found for different bytes are different places.
 void NameOccurrences::Scan(std::size_t upTo)
 {
     const char* const data = bytes_.data();
     const char* const end = data + bytes_.size();
-    for (std::size_t i = 0; i < upTo; ++i) {
-        if (!firstByte_[static_cast<unsigned char>(data[i])])
-            continue;
-        count_ += MatchesAt(utf8_, data + i, end) ? 1 : 0;
-        count_ += MatchesAt(utf16_, data + i, end) ? 1 : 0;
+    for (const char first : firstBytes_) {
+        const char* at = data;
+        while (at < data + upTo) {
+            at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(data + upTo - at)));
+            if (!at)
+                break;
+            count_ += MatchesAt(utf8_, at, end) ? 1 : 0;
+            count_ += MatchesAt(utf16_, at, end) ? 1 : 0;
+            ++at;
+        }
     }
 }
 

@@ -29,7 +29,7 @@ private:
 
     Pattern utf8_;
     Pattern utf16_;
-    bool firstByte_[256] = {};
+    std::string firstBytes_;  // the bytes an occurrence can begin with, each once
     std::size_t longest_ = 0; // bytes of the longest form
     std::string bytes_;       // the undecided tail of the last piece, then the new piece
     std::uint64_t count_ = 0;

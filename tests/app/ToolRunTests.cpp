@@ -318,4 +318,23 @@ TEST_F(ToolRunTest, AManifestThatCannotBeWrittenKeepsTheOldOneAndIsReported)
     EXPECT_EQ(WriteFileFailure, run.FirstFailure());
 }
 
+// The dialog may mask another folder than it collected into: that folder's manifest says nothing
+// of the collection.
+TEST_F(ToolRunTest, EachFolderGetsAManifestOfItsOwn)
+{
+    PlantSpread();
+    Open(output);
+    ASSERT_TRUE(run.Collect(output, true));
+    const TempFolder other;
+    WriteTestFile(other / L"a.txt", "mail ann@example.com");
+
+    ASSERT_EQ(Success, run.Mask(other.path()));
+
+    const nlohmann::json manifest = ReadManifest(other.path());
+    EXPECT_FALSE(manifest.contains("collection")) << manifest.dump(2);
+    ASSERT_EQ(1u, manifest["units"].size());
+    EXPECT_EQ("mask", manifest["units"][0]["unit"]);
+    EXPECT_EQ("collect", ReadManifest(output)["units"][0]["unit"]) << "the collected folder's stays as it was";
+}
+
 } // namespace

@@ -430,4 +430,47 @@ TEST_F(ToolCommandLine, JsonAndTheManifestAreWhatScriptsRead)
     EXPECT_EQ("0 " + archiveSha + " " + archiveSize + " True 0\n1 " + files + " True command line\n", python.output);
 }
 
+// The exit code is the first failed step's, while the later steps still run; a collection that
+// fails stops before anything is cleared, and a masking that fails before anything is packed.
+TEST_F(ToolCommandLine, TheExitCodeIsTheFirstFailedStepsAndAFailureStopsWhatItMust)
+{
+    PlantSpread();
+    const ToolCommandRun usage = Run(L"/?");
+    EXPECT_EQ(0u, usage.exitCode) << usage.output;
+    EXPECT_NE(std::string::npos, usage.output.find("Usage: KelvoInfoCollectTool")) << usage.output;
+
+    // An export fails (the product has no Advanced settings): -16, and the clean-up still ran.
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(kVersionKey) + L"\\Advanced").c_str());
+    const ToolCommandRun exported = Run(L"/collect /out:" + (work() / L"Exported"));
+    EXPECT_EQ(static_cast<DWORD>(-16), exported.exitCode) << exported.output;
+    EXPECT_EQ("Result: -16, get registry info failure", LastLine(exported.output));
+    EXPECT_TRUE(FileSystem::Exists(work() / L"Exported\\KelvoPDFEditorInfo.txt")) << "the report came after it";
+    for (const PlantedFile& file : planted)
+        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+
+    // The collection fails (a single-file log place is a folder): nothing is cleared, nothing packed.
+    PlantSpread();
+    FileSystem::MakeDirectories(desktop + L"\\Glancer.log");
+    const ToolCommandRun collected = Run(L"/collect /mask /zip /out:" + (work() / L"Failed"));
+    EXPECT_EQ(static_cast<DWORD>(-14), collected.exitCode) << collected.output;
+    EXPECT_NE(std::string::npos, collected.output.find("Extract log failure.")) << collected.output;
+    EXPECT_EQ(std::string::npos, collected.output.find("Clearing")) << collected.output;
+    ExpectPlantedLogsUntouched();
+    EXPECT_FALSE(FileSystem::Exists(work() / L"Failed.zip"));
+    FileSystem::RemoveTree(desktop + L"\\Glancer.log");
+
+    // Masking fails (a collected log is read-only, so it cannot be replaced): no archive.
+    PlantSpread();
+    const std::wstring readOnly = localProduct + L"\\glog\\read-only.log";
+    WriteTestFile(readOnly, "C:\\Users\\" + WideToUtf8(user) + "\\x");
+    ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    const ToolCommandRun masked = Run(L"/collect /keep /mask /zip /out:" + (work() / L"Unmasked"));
+    ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_GT(0, static_cast<int>(masked.exitCode)) << masked.output;
+    EXPECT_NE(std::string::npos, masked.output.find("Data masking failure")) << masked.output;
+    EXPECT_EQ(std::string::npos, masked.output.find("Packing ")) << masked.output;
+    EXPECT_FALSE(FileSystem::Exists(work() / L"Unmasked.zip"));
+    ::SetFileAttributesW((work() / L"Unmasked\\glog\\read-only.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 } // namespace
