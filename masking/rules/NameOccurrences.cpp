@@ -66,12 +66,34 @@ NameOccurrences::NameOccurrences(std::u16string_view lower, std::u16string_view 
     for (std::size_t i = 0; i < utf8_.lower.size(); ++i)
         utf8Length += std::max(utf8_.lower[i].size(), utf8_.upper[i].size());
     longest_ = std::max(utf8Length, 2 * length);
-    for (const Pattern* pattern : {&utf8_, &utf16_}) {
-        if (pattern->lower.empty())
-            continue;
-        for (const char first : {pattern->lower[0][0], pattern->upper[0][0]}) {
-            if (firstBytes_.find(first) == std::string::npos)
-                firstBytes_ += first;
+    Prepare(utf8_);
+    Prepare(utf16_);
+}
+
+void NameOccurrences::Prepare(Pattern& pattern)
+{
+    for (std::size_t i = 0; i < pattern.lower.size(); ++i) {
+        const std::string& lower = pattern.lower[i];
+        const std::string& upper = pattern.upper[i];
+        if (lower.size() != upper.size()) {
+            pattern.classes.clear();
+            return;
+        }
+        for (std::size_t k = 0; k < lower.size(); ++k) {
+            std::array<bool, 256> allowed{};
+            allowed[static_cast<unsigned char>(lower[k])] = true;
+            allowed[static_cast<unsigned char>(upper[k])] = true;
+            pattern.classes.push_back(allowed);
+        }
+    }
+    // How far a window may move on, told by the byte at its last position: to the nearest
+    // position before the last whose class holds that byte.
+    const std::size_t length = pattern.classes.size();
+    pattern.skip.fill(length);
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            if (pattern.classes[i][b])
+                pattern.skip[b] = length - 1 - i;
         }
     }
 }
@@ -95,22 +117,50 @@ bool NameOccurrences::MatchesAt(const Pattern& pattern, const char* at, const ch
     return true;
 }
 
-// Each byte an occurrence may begin with is looked for on its own (memchr is many times faster
-// than a look at every byte); the places found for different bytes are different places.
-void NameOccurrences::Scan(std::size_t upTo)
+std::uint64_t NameOccurrences::ScanBySkipping(const Pattern& pattern, std::size_t upTo) const
+{
+    const std::size_t length = pattern.classes.size();
+    const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
+    const std::size_t size = bytes_.size();
+    std::uint64_t found = 0;
+    for (std::size_t at = 0; at < upTo && at + length <= size;) {
+        const unsigned char last = data[at + length - 1];
+        if (pattern.classes[length - 1][last]) {
+            std::size_t k = 0;
+            while (k + 1 < length && pattern.classes[k][data[at + k]])
+                ++k;
+            found += k + 1 == length ? 1 : 0;
+        }
+        at += pattern.skip[last];
+    }
+    return found;
+}
+
+std::uint64_t NameOccurrences::ScanByFirstBytes(const Pattern& pattern, std::size_t upTo) const
 {
     const char* const data = bytes_.data();
     const char* const end = data + bytes_.size();
-    for (const char first : firstBytes_) {
-        const char* at = data;
-        while (at < data + upTo) {
-            at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(data + upTo - at)));
+    std::uint64_t found = 0;
+    const char firsts[] = {pattern.lower[0][0], pattern.upper[0][0]};
+    for (std::size_t f = 0; f < 2; ++f) {
+        if (f == 1 && firsts[1] == firsts[0])
+            break;
+        for (const char* at = data; at < data + upTo; ++at) {
+            at = static_cast<const char*>(std::memchr(at, firsts[f], static_cast<std::size_t>(data + upTo - at)));
             if (!at)
                 break;
-            count_ += MatchesAt(utf8_, at, end) ? 1 : 0;
-            count_ += MatchesAt(utf16_, at, end) ? 1 : 0;
-            ++at;
+            found += MatchesAt(pattern, at, end) ? 1 : 0;
         }
+    }
+    return found;
+}
+
+void NameOccurrences::Scan(std::size_t upTo)
+{
+    for (const Pattern* pattern : {&utf8_, &utf16_}) {
+        if (pattern->lower.empty())
+            continue;
+        count_ += pattern->classes.empty() ? ScanByFirstBytes(*pattern, upTo) : ScanBySkipping(*pattern, upTo);
     }
 }
 

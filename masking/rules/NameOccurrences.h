@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,18 +19,25 @@ public:
     std::uint64_t Finish();
 
 private:
-    // One encoding's form of the name: per character, its two cases' bytes.
+    // One encoding's form of the name: per character, its two cases' bytes. When both cases of
+    // every character have the same length, each byte position has a class of allowed bytes and
+    // the search skips ahead as far as the byte at a window's end allows (most bytes of a text
+    // are never looked at); otherwise every place that begins like the name is tried.
     struct Pattern {
         std::vector<std::string> lower;
         std::vector<std::string> upper;
+        std::vector<std::array<bool, 256>> classes; // empty: the forms differ in length somewhere
+        std::array<std::size_t, 256> skip{};
     };
+    static void Prepare(Pattern& pattern);
     bool MatchesAt(const Pattern& pattern, const char* at, const char* end) const;
     // Counts the occurrences that begin in bytes_[0, upTo).
     void Scan(std::size_t upTo);
+    std::uint64_t ScanBySkipping(const Pattern& pattern, std::size_t upTo) const;
+    std::uint64_t ScanByFirstBytes(const Pattern& pattern, std::size_t upTo) const;
 
     Pattern utf8_;
     Pattern utf16_;
-    std::string firstBytes_;  // the bytes an occurrence can begin with, each once
     std::size_t longest_ = 0; // bytes of the longest form
     std::string bytes_;       // the undecided tail of the last piece, then the new piece
     std::uint64_t count_ = 0;

@@ -110,6 +110,15 @@ TEST(NameOccurrences, FindsANameOutsideAsciiInBothCases)
     const std::string utf16 = Utf16Le(u"\u00c5sA");
     counter.Write(utf16.data(), utf16.size());
     EXPECT_EQ(1u, counter.Finish());
+
+    // Cases whose UTF-8 forms differ in length (dotless i and I).
+    NameOccurrences uneven(u"\u0131xy", u"IXY");
+    const std::string mixed = "IXY, \xc4\xb1xy and \xc4\xb1Xy";
+    for (const std::size_t pieceSize : {mixed.size(), std::size_t{1}}) {
+        for (std::size_t at = 0; at < mixed.size(); at += pieceSize)
+            uneven.Write(mixed.data() + at, std::min(pieceSize, mixed.size() - at));
+        EXPECT_EQ(3u, uneven.Finish()) << "pieces of " << pieceSize;
+    }
 }
 
 } // namespace
