@@ -10,10 +10,13 @@
 #include "masking/LeakCheck.h"
 #include "tests/support/Xcopy.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,23 @@ double TimeXcopy(const std::wstring& from, const std::wstring& to)
     const Clock::time_point start = Clock::now();
     RunXcopy(L"\"" + from + L"\\*\" \"" + to + L"\" /E /I /Y /Q");
     return SecondsSince(start);
+}
+
+// Every file below folder read once in 1 MiB pieces, as the leak check reads them; the bytes read.
+std::uint64_t ReadEveryFile(const std::wstring& folder)
+{
+    static std::vector<char> piece(1 << 20);
+    std::uint64_t total = 0;
+    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            total += ReadEveryFile(entry.path);
+            continue;
+        }
+        const UniqueFile file = FileSystem::OpenForReading(entry.path);
+        while (const std::size_t read = FileSystem::ReadSome(file, piece.data(), piece.size(), entry.path))
+            total += read;
+    }
+    return total;
 }
 
 double TimeMaskFolder(DataMasking& masking, const std::wstring& folder)
@@ -64,6 +84,11 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
         const LeakCheckResult leaks = CheckForUserName(masked, Utf8ToWide(BenchmarkUserName));
         const double leak = std::chrono::duration<double>(std::chrono::steady_clock::now() - leakStart).count();
         leakTimes.push_back(leak / mask);
+        // What reading the same files alone costs, for comparison.
+        const auto readStart = std::chrono::steady_clock::now();
+        const std::uint64_t read = ReadEveryFile(masked);
+        const double reading = std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
+        std::printf("round %u: reading the %.0f MiB alone %.2f s\n", round, read / MiB, reading);
         std::printf("round %u: leak check %.2f s over %llu files (%llu places found), %.3f of MaskFolder\n", round,
                     leak, static_cast<unsigned long long>(leaks.filesRead),
                     static_cast<unsigned long long>(leaks.total), leak / mask);

@@ -86,14 +86,23 @@ void NameOccurrences::Prepare(Pattern& pattern)
             pattern.classes.push_back(allowed);
         }
     }
-    // How far a window may move on, told by the byte at its last position: to the nearest
-    // position before the last whose class holds that byte.
+    // How far a window may move on, told by the two bytes at its end: to the nearest place where
+    // those two bytes may stand in the name. Longer forms than a byte can tell are tried
+    // place by place.
     const std::size_t length = pattern.classes.size();
-    pattern.skip.fill(length);
+    if (length < 2 || length > 255) {
+        pattern.classes.clear();
+        return;
+    }
+    pattern.skip.assign(65536, static_cast<std::uint8_t>(length - 1));
     for (std::size_t i = 0; i + 1 < length; ++i) {
-        for (std::size_t b = 0; b < 256; ++b) {
-            if (pattern.classes[i][b])
-                pattern.skip[b] = length - 1 - i;
+        for (std::size_t first = 0; first < 256; ++first) {
+            if (!pattern.classes[i][first])
+                continue;
+            for (std::size_t second = 0; second < 256; ++second) {
+                if (pattern.classes[i + 1][second])
+                    pattern.skip[first << 8 | second] = static_cast<std::uint8_t>(length - 2 - i);
+            }
         }
     }
 }
@@ -124,14 +133,16 @@ std::uint64_t NameOccurrences::ScanBySkipping(const Pattern& pattern, std::size_
     const std::size_t size = bytes_.size();
     std::uint64_t found = 0;
     for (std::size_t at = 0; at < upTo && at + length <= size;) {
-        const unsigned char last = data[at + length - 1];
-        if (pattern.classes[length - 1][last]) {
-            std::size_t k = 0;
-            while (k + 1 < length && pattern.classes[k][data[at + k]])
-                ++k;
-            found += k + 1 == length ? 1 : 0;
+        const std::uint8_t skip = pattern.skip[static_cast<std::size_t>(data[at + length - 2]) << 8 | data[at + length - 1]];
+        if (skip != 0) {
+            at += skip;
+            continue;
         }
-        at += pattern.skip[last];
+        std::size_t k = 0;
+        while (k < length && pattern.classes[k][data[at + k]])
+            ++k;
+        found += k == length ? 1 : 0;
+        ++at;
     }
     return found;
 }

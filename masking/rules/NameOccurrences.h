@@ -21,13 +21,13 @@ public:
 private:
     // One encoding's form of the name: per character, its two cases' bytes. When both cases of
     // every character have the same length, each byte position has a class of allowed bytes and
-    // the search skips ahead as far as the byte at a window's end allows (most bytes of a text
-    // are never looked at); otherwise every place that begins like the name is tried.
+    // the search skips ahead as far as the two bytes at a window's end allow (most bytes of a
+    // text are never looked at); otherwise every place that begins like the name is tried.
     struct Pattern {
         std::vector<std::string> lower;
         std::vector<std::string> upper;
         std::vector<std::array<bool, 256>> classes; // empty: the forms differ in length somewhere
-        std::array<std::size_t, 256> skip{};
+        std::vector<std::uint8_t> skip;             // by the window's last two bytes; 0: try here
     };
     static void Prepare(Pattern& pattern);
     bool MatchesAt(const Pattern& pattern, const char* at, const char* end) const;
