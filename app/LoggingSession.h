@@ -1,5 +1,5 @@
 #pragma once
-#include "app/LockedProductRegInfo.h"
+#include "product/LockedProductRegInfo.h"
 #include "core/ErrorCode.h"
 #include "logs/LogFileManager.h"
 #include "product/IGetProductRegInfo.h"

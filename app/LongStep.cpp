@@ -2,11 +2,12 @@
 
 #include "app/resource.h"
 #include "app/TaskbarProgress.h"
+#include "core/Worker.h"
 
 #include <array>
 #include <exception>
+#include <optional>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -69,26 +70,51 @@ private:
     bool& flag_;
 };
 
-// Owns a unit's worker: joined on every path out of RunLongStep. Until the worker has signalled
+// Sets the event when the worker's body ends, however it ends.
+class DoneSignal {
+public:
+    explicit DoneSignal(HANDLE done) : done_(done) {}
+    ~DoneSignal() { ::SetEvent(done_); }
+    DoneSignal(const DoneSignal&) = delete;
+    DoneSignal& operator=(const DoneSignal&) = delete;
+
+private:
+    HANDLE done_;
+};
+
+// Owns a unit's worker: waited for on every path out of RunLongStep. Until the worker has signalled
 // done, messages sent to this thread are still handled, since a worker may be waiting for one.
 class JoinedWorker {
 public:
-    JoinedWorker(std::thread& worker, HANDLE done) : worker_(worker), done_(done) {}
+    JoinedWorker(std::optional<Worker>& worker, HANDLE done) : worker_(worker), done_(done) {}
+    // On a path that did not Join(): the worker's own destructor joins once it is done.
     ~JoinedWorker()
     {
-        if (!worker_.joinable())
-            return;
-        while (::MsgWaitForMultipleObjects(1, &done_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-            MSG message;
-            ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (worker_) {
+            WaitHandlingSentMessages();
+            worker_.reset();
         }
-        worker_.join();
     }
     JoinedWorker(const JoinedWorker&) = delete;
     JoinedWorker& operator=(const JoinedWorker&) = delete;
 
+    // Waits for the worker, then throws what its work threw.
+    void Join()
+    {
+        WaitHandlingSentMessages();
+        worker_->Join();
+    }
+
 private:
-    std::thread& worker_;
+    void WaitHandlingSentMessages()
+    {
+        while (::MsgWaitForMultipleObjects(1, &done_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+
+    std::optional<Worker>& worker_;
     HANDLE done_;
 };
 
@@ -104,13 +130,6 @@ ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode
 {
     ErrorCode result = Success;
     std::exception_ptr failure;
-    const auto runWork = [&] {
-        try {
-            result = work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
     bool quitSeen = false;
     WPARAM quitExitCode = 0;
     {
@@ -120,20 +139,25 @@ ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode
         const BusyFlag busyFlag(busy);
 
         const UniqueKernelHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        std::thread worker;
+        std::optional<Worker> worker;
         if (done) {
             try {
-                worker = std::thread([&] {
-                    runWork();
-                    ::SetEvent(done.get());
+                worker.emplace([&] {
+                    const DoneSignal signal(done.get());
+                    result = work();
                 });
             } catch (const std::system_error&) {
                 // No thread to be had: the work runs here below.
             }
         }
-        const JoinedWorker joined(worker, done.get());
-        if (!worker.joinable()) {
-            runWork(); // the window waits, as it would have without a worker
+        JoinedWorker joined(worker, done.get());
+        if (!worker) {
+            // The window waits, as it would have without a worker.
+            try {
+                result = work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         } else {
             // Until the work ends, this thread goes on handling the window's messages (and those
             // sent from other threads), so the window never looks hung.
@@ -155,6 +179,11 @@ ErrorCode CKelvoInfoCollectToolMFCDlg::RunLongStep(const std::function<ErrorCode
                         ::DispatchMessageW(&message);
                     }
                 }
+            }
+            try {
+                joined.Join();
+            } catch (...) {
+                failure = std::current_exception(); // the work's: thrown once the window is itself again
             }
         }
     }

@@ -122,8 +122,8 @@ DeflatePool::~DeflatePool()
         stopping_ = true;
     }
     work_.notify_all();
-    for (std::thread& thread : threads_)
-        thread.join();
+    // Work() hands its own failures to Wait(): nothing is left for a join to throw.
+    threads_.clear();
 }
 
 void DeflatePool::Start()
@@ -131,7 +131,6 @@ void DeflatePool::Start()
     // Each state made here, where a failure reaches the caller; a thread that cannot start leaves
     // those started to the destructor.
     deflaters_.reserve(threadCount_);
-    threads_.reserve(threadCount_);
     while (threads_.size() < threadCount_) {
         deflaters_.push_back(std::make_unique<Deflater>());
         Deflater& deflater = *deflaters_.back();

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/Worker.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // The bytes of one block of an entry's content. Shared: the block deflates them, and the block
@@ -84,5 +85,5 @@ private:
     bool stopping_ = false;
     std::exception_ptr workerFailure_; // a worker ended outside any block: no block is safe to wait for
     std::vector<std::unique_ptr<Deflater>> deflaters_;
-    std::vector<std::thread> threads_; // started with the first block
+    std::deque<Worker> threads_; // started with the first block
 };

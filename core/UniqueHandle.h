@@ -39,11 +39,16 @@ public:
 
     Type release() noexcept { return std::exchange(value_, invalid()); }
 
+    // Keeps the thread's last error: an owner going out of scope between a failed call and its
+    // GetLastError() must not change what the caller reads.
     void reset(Type value = invalid()) noexcept
     {
         const Type old = std::exchange(value_, value);
-        if (old != invalid())
+        if (old != invalid()) {
+            const DWORD lastError = ::GetLastError();
             Close(old);
+            ::SetLastError(lastError);
+        }
     }
 
     static Type invalid() noexcept { return reinterpret_cast<Type>(Invalid); }

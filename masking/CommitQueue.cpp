@@ -18,8 +18,9 @@ CommitQueue::~CommitQueue()
         stopping_ = true;
     }
     work_.notify_all();
-    for (std::thread& helper : helpers_)
-        helper.join();
+    // Each helper's steps keep their own failures (the queue's Failure): nothing is left for a join
+    // to throw.
+    helpers_.clear();
 }
 
 std::optional<CommitQueue::Failure> CommitQueue::Add(Job job)

@@ -1,16 +1,16 @@
 #pragma once
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
+#include "core/SlimSync.h"
 #include "core/UniqueHandle.h"
+#include "core/Worker.h"
 #include "masking/HelperStepHook.h"
-#include "masking/SlimSync.h"
 
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Masked files on their way into their targets' places. Making, flushing and putting a
@@ -84,5 +84,5 @@ private:
     std::optional<Failure> failure_; // the first failure, until reported
     bool failed_ = false;            // from then on, nothing more is committed
     bool stopping_ = false;
-    std::vector<std::thread> helpers_; // started with the first item
+    std::deque<Worker> helpers_; // started with the first item
 };

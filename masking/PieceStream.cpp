@@ -9,7 +9,7 @@ PieceStream::PieceStream(const UniqueFile& source, const std::wstring& sourcePat
     for (std::string& piece : pieces_)
         piece.resize(pieceBytes_);
     spare_.reserve(Depth + 1); // every buffer there can be: keeping one never allocates
-    helper_ = std::thread([this] { Work(); });
+    helper_.emplace([this] { Work(); });
 }
 
 PieceStream::~PieceStream()
@@ -19,10 +19,10 @@ PieceStream::~PieceStream()
         stopping_ = true;
     }
     changed_.notify_all();
-    helper_.join();
+    // Work() keeps its own failures for the caller: nothing is left for a join to throw.
+    helper_.reset();
     // Started only by the helper, which has ended.
-    if (flusher_.joinable())
-        flusher_.join();
+    flusher_.reset();
 }
 
 void PieceStream::Check(HelperStep step) const
@@ -110,8 +110,8 @@ void PieceStream::Serve(std::unique_lock<SlimMutex>& lock)
                 unflushed_ = 0;
                 flushWanted_ = true;
                 // Started with the first early flush, outside the lock; set only here, by this thread.
-                if (!flusher_.joinable())
-                    RunOutputStep(lock, writing_, [&] { flusher_ = std::thread([this] { Flush(); }); });
+                if (!flusher_)
+                    RunOutputStep(lock, writing_, [&] { flusher_.emplace([this] { Flush(); }); });
             }
         } else {
             const std::size_t slot = (head_ + filled_) % Depth;

@@ -1,9 +1,10 @@
 #pragma once
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
+#include "core/SlimSync.h"
 #include "core/UniqueHandle.h"
+#include "core/Worker.h"
 #include "masking/HelperStepHook.h"
-#include "masking/SlimSync.h"
 
 #include <array>
 #include <cstdint>
@@ -11,9 +12,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // The rest of a big file read ahead and its masked text written behind by a helper thread, so
@@ -73,7 +74,7 @@ private:
     std::uint64_t unflushed_ = 0;   // bytes written since the last early flush began
     bool flushWanted_ = false;
     bool flushing_ = false;
-    std::thread flusher_; // started with the first early flush
+    std::optional<Worker> flusher_; // started with the first early flush
     bool stopping_ = false;
-    std::thread helper_; // last: started once everything above is ready
+    std::optional<Worker> helper_; // last: started once everything above is ready
 };

@@ -1,3 +1,5 @@
+#include "product/ProcessList.h"
+
 #include "product/GetProductRegInfo.h"
 
 #include "core/UniqueHandle.h"
@@ -7,7 +9,7 @@
 
 #include <cwchar>
 
-std::vector<std::uint32_t> GetProductRegInfo::FindProcessIds(const std::wstring& imageName)
+std::vector<std::uint32_t> FindProcessIds(const std::wstring& imageName)
 {
     std::vector<std::uint32_t> ids;
     UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -22,9 +24,14 @@ std::vector<std::uint32_t> GetProductRegInfo::FindProcessIds(const std::wstring&
     return ids;
 }
 
+std::vector<std::uint32_t> GetProductRegInfo::FindProcessIds(const std::wstring& imageName)
+{
+    return ::FindProcessIds(imageName);
+}
+
 ErrorCode GetProductRegInfo::GetProcessMemoryUsage(const std::wstring& imageName, double& megabytes)
 {
-    const std::vector<std::uint32_t> ids = FindProcessIds(imageName);
+    const std::vector<std::uint32_t> ids = ::FindProcessIds(imageName);
     if (ids.empty())
         return GetProcessIdFailure;
     for (const std::uint32_t id : ids) {

@@ -16,6 +16,7 @@
 #include "product/GetProductRegInfo.h"
 #include "product/ProductConstants.h"
 #include "product/ProductInfo.h"
+#include "product/ProcessList.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ ToolRun::~ToolRun() = default;
 
 RunRefusal ToolRun::ClaimStart(bool editorMayRun)
 {
-    if (!editorMayRun && !makeProductRegInfo_()->FindProcessIds(ProductConstants::EditorImage).empty())
+    if (!editorMayRun && !FindProcessIds(ProductConstants::EditorImage).empty())
         return RunRefusal::EditorRunning;
     if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_))
         return RunRefusal::AlreadyRunning;

@@ -67,7 +67,7 @@ TEST_F(StartupTest, TheRunningEditorIsNamedInTheProgramsOwnBoxAndNothingElseHapp
     EXPECT_EQ(nullptr, box.owner);
     EXPECT_EQ(0, program.app.ExitCode());
     EXPECT_FALSE(program.app.HoldsInstanceMark());
-    EXPECT_EQ(1, program.script->objectsMade) << "only the start-up's own product object";
+    EXPECT_EQ(0, program.script->objectsMade) << "the check for a running editor makes no product object";
 }
 
 TEST_F(StartupTest, ASecondInstanceIsRefusedAndTheFirstKeepsItsMark)

@@ -64,6 +64,44 @@ TEST(UniqueHandle, MoveResetAndReleaseCloseExactlyOnce)
     EXPECT_FALSE(IsOpen(replacement));
 }
 
+// A close that itself changes the thread's last error, as a failing CloseHandle does.
+BOOL WINAPI CloseChangingLastError(HANDLE handle)
+{
+    const BOOL closed = CloseHandle(handle);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return closed;
+}
+using ErrorChangingOwner = UniqueHandle<HANDLE, &CloseChangingLastError>;
+
+// An owner that closes between a failed call and the caller's GetLastError() leaves the error as
+// the failed call set it, whichever way it closes.
+TEST(UniqueHandle, ClosingKeepsTheLastError)
+{
+    const struct {
+        const char* how;
+        void (*close)(ErrorChangingOwner&, UniqueKernelHandle& other);
+    } cases[] = {
+        {"reset()", [](ErrorChangingOwner& owner, UniqueKernelHandle&) { owner.reset(); }},
+        {"reset(other)", [](ErrorChangingOwner& owner, UniqueKernelHandle& other) { owner.reset(other.release()); }},
+        {"put()", [](ErrorChangingOwner& owner, UniqueKernelHandle&) { owner.put(); }},
+        {"move assignment", [](ErrorChangingOwner& owner, UniqueKernelHandle&) { owner = ErrorChangingOwner(); }},
+        {"destruction", [](ErrorChangingOwner& owner, UniqueKernelHandle&) { ErrorChangingOwner(owner.release()); }},
+    };
+    for (const auto& c : cases) {
+        ErrorChangingOwner owner(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(owner);
+        UniqueKernelHandle other(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(other);
+        const HANDLE held = owner.get();
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        c.close(owner, other);
+        const DWORD kept = GetLastError();
+        const bool stillOpen = IsOpen(held); // before a failure's output could reuse the handle's slot
+        EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), kept) << c.how;
+        EXPECT_FALSE(stillOpen) << c.how << " did not close the handle";
+    }
+}
+
 // Each owner calls its own close function: a file can be deleted, a key no longer answers, a view
 // is unmapped.
 TEST(UniqueHandle, EachKindIsClosedByItsOwner)

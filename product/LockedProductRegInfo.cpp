@@ -1,4 +1,4 @@
-#include "app/LockedProductRegInfo.h"
+#include "product/LockedProductRegInfo.h"
 
 void LockedProductRegInfo::SetProductType(int type)
 {
