@@ -1,11 +1,17 @@
 #include "masking/LeakCheck.h"
 
 #include "core/FileSystem.h"
+#include "core/Worker.h"
 #include "masking/rules/NameOccurrences.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -24,43 +30,17 @@ std::u16string InCase(const std::wstring& name, bool upper)
     return std::u16string(text.begin(), text.end());
 }
 
-class FolderLeakCheck {
+NameOccurrences CounterOf(const std::wstring& userName)
+{
+    return NameOccurrences(InCase(userName, false), InCase(userName, true));
+}
+
+// Reads files for the check, a piece at a time into a buffer of its own.
+class ContentCounter {
 public:
-    explicit FolderLeakCheck(const std::wstring& userName)
-        : counter_(InCase(userName, false), InCase(userName, true)), piece_(new char[PieceBytes])
-    {
-    }
+    explicit ContentCounter(const std::wstring& userName) : counter_(CounterOf(userName)), piece_(new char[PieceBytes]) {}
 
-    void Walk(const std::wstring& folder, const std::wstring& skipName, LeakCheckResult& result)
-    {
-        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-            if (entry.isLink() || (!skipName.empty() && entry.name == skipName))
-                continue;
-            LeakFinding finding;
-            finding.path = entry.path;
-            finding.folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            finding.inName = InName(entry.name);
-            if (finding.folder) {
-                Walk(entry.path, std::wstring(), result);
-            } else {
-                finding.inContent = InContent(entry.path);
-                ++result.filesRead;
-            }
-            if (finding.inName + finding.inContent == 0)
-                continue;
-            result.total += finding.inName + finding.inContent;
-            result.findings.push_back(finding);
-        }
-    }
-
-private:
-    std::uint64_t InName(const std::wstring& name)
-    {
-        counter_.Write(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
-        return counter_.Finish();
-    }
-
-    std::uint64_t InContent(const std::wstring& path)
+    std::uint64_t InFile(const std::wstring& path)
     {
         const UniqueFile file = FileSystem::OpenForReading(path);
         for (;;) {
@@ -72,8 +52,87 @@ private:
         return counter_.Finish();
     }
 
+private:
     NameOccurrences counter_;
     std::unique_ptr<char[]> piece_;
+};
+
+// The walk lists the folder and looks at the names; the files' bytes are then read by a few
+// workers side by side, so that reading one file and searching another overlap.
+class FolderLeakCheck {
+public:
+    explicit FolderLeakCheck(const std::wstring& userName) : userName_(userName), names_(CounterOf(userName)) {}
+
+    void Walk(const std::wstring& folder, const std::wstring& skipName)
+    {
+        for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+            if (entry.isLink() || (!skipName.empty() && entry.name == skipName))
+                continue;
+            LeakFinding finding;
+            finding.path = entry.path;
+            finding.folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            names_.Write(reinterpret_cast<const char*>(entry.name.data()), entry.name.size() * sizeof(wchar_t));
+            finding.inName = names_.Finish();
+            if (finding.folder)
+                Walk(entry.path, std::wstring());
+            else
+                files_.push_back(entries_.size());
+            entries_.push_back(finding); // a folder after what it holds
+        }
+    }
+
+    void ReadFiles()
+    {
+        const std::size_t workers = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()),
+                                                           MostReaders, files_.size()});
+        std::deque<Worker> readers;
+        try {
+            for (std::size_t i = 0; i < workers; ++i)
+                readers.emplace_back([this] { ReadNextFiles(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: those started read everything, or this one does.
+            if (readers.empty())
+                ReadNextFiles();
+        }
+        for (Worker& reader : readers)
+            reader.Join(); // the first failure is thrown; the other readers stop at their next file
+    }
+
+    void Report(LeakCheckResult& result) const
+    {
+        result.filesRead = files_.size();
+        for (const LeakFinding& finding : entries_) {
+            if (finding.inName + finding.inContent == 0)
+                continue;
+            result.total += finding.inName + finding.inContent;
+            result.findings.push_back(finding);
+        }
+    }
+
+private:
+    // Enough to keep the disk and the search busy at once; more only compete for the cache.
+    static constexpr std::size_t MostReaders = 4;
+
+    void ReadNextFiles()
+    {
+        ContentCounter counter(userName_);
+        try {
+            for (std::size_t i = next_++; i < files_.size() && !failed_; i = next_++) {
+                LeakFinding& finding = entries_[files_[i]];
+                finding.inContent = counter.InFile(finding.path);
+            }
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
+
+    const std::wstring userName_;
+    NameOccurrences names_;
+    std::vector<LeakFinding> entries_; // every file and folder, in the order they are reported
+    std::vector<std::size_t> files_;   // the files among them, to read
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> failed_{false};
 };
 
 } // namespace
@@ -84,6 +143,9 @@ LeakCheckResult CheckForUserName(const std::wstring& folder, const std::wstring&
     if (userName.size() < ShortestCheckedName)
         return result;
     result.checked = true;
-    FolderLeakCheck(userName).Walk(folder, skipName, result);
+    FolderLeakCheck check(userName);
+    check.Walk(folder, skipName);
+    check.ReadFiles();
+    check.Report(result);
     return result;
 }

@@ -86,28 +86,24 @@ void NameOccurrences::Prepare(Pattern& pattern)
             pattern.classes.push_back(allowed);
         }
     }
-    // How far a window may move on, told by the two bytes at its end: to the nearest place where
-    // those two bytes may stand in the name. Longer forms than a byte can tell are tried
-    // place by place.
     const std::size_t length = pattern.classes.size();
-    if (length < 2 || length > 255) {
+    if (length < 2) {
         pattern.classes.clear();
         return;
     }
-    pattern.skip.assign(65536, static_cast<std::uint8_t>(length - 1));
-    for (std::size_t i = 0; i + 1 < length; ++i) {
-        for (std::size_t first = 0; first < 256; ++first) {
-            if (!pattern.classes[i][first])
-                continue;
-            for (std::size_t second = 0; second < 256; ++second) {
-                if (pattern.classes[i + 1][second])
-                    pattern.skip[first << 8 | second] = static_cast<std::uint8_t>(length - 2 - i);
-            }
-        }
-    }
+    // Probes: the first byte, the last and one halfway, each moved back to a byte that cannot be
+    // zero where there is one (the high bytes of UTF-16 text are zero, and so is much of a binary
+    // file).
+    const auto nonZeroAtOrBefore = [&pattern](std::size_t at) {
+        for (std::size_t k = at; k > 0; --k)
+            if (!pattern.classes[k][0])
+                return k;
+        return at;
+    };
+    pattern.probes = {0, nonZeroAtOrBefore(length / 2), nonZeroAtOrBefore(length - 1)};
 }
 
-bool NameOccurrences::MatchesAt(const Pattern& pattern, const char* at, const char* end) const
+bool NameOccurrences::MatchesAt(const Pattern& pattern, const char* at, const char* end)
 {
     if (pattern.lower.empty())
         return false;
@@ -126,31 +122,92 @@ bool NameOccurrences::MatchesAt(const Pattern& pattern, const char* at, const ch
     return true;
 }
 
-std::uint64_t NameOccurrences::ScanBySkipping(const Pattern& pattern, std::size_t upTo) const
+namespace {
+
+// Sixteen bytes tested at once; the compiler makes one vector instruction of each operation where
+// the machine has them (SSE2 on x86), plain byte operations elsewhere.
+typedef unsigned char Block __attribute__((vector_size(16)));
+typedef signed char ByteMask __attribute__((vector_size(16))); // what comparing blocks gives: 0 or -1 a byte
+constexpr std::size_t BlockBytes = sizeof(Block);
+
+Block LoadBlock(const unsigned char* at)
+{
+    Block block;
+    std::memcpy(&block, at, BlockBytes);
+    return block;
+}
+
+Block Filled(unsigned char byte)
+{
+    Block block;
+    std::memset(&block, byte, BlockBytes);
+    return block;
+}
+
+bool AnyByteSet(ByteMask mask)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// A byte class of at most two bytes, tested on a block: 0xFF where a byte is in it, 0 elsewhere.
+struct TwoBytes {
+    Block first;
+    Block second;
+
+    explicit TwoBytes(const std::array<bool, 256>& allowed)
+    {
+        std::vector<unsigned char> bytes;
+        for (std::size_t b = 0; b < allowed.size(); ++b)
+            if (allowed[b])
+                bytes.push_back(static_cast<unsigned char>(b));
+        first = Filled(bytes.front());
+        second = Filled(bytes.back());
+    }
+    ByteMask In(Block block) const { return (block == first) | (block == second); }
+};
+
+bool ClassesMatchAt(const std::vector<std::array<bool, 256>>& classes, const unsigned char* at)
+{
+    for (std::size_t k = 0; k < classes.size(); ++k)
+        if (!classes[k][at[k]])
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::uint64_t NameOccurrences::CountByClasses(const Pattern& pattern, const unsigned char* data, std::size_t size,
+                                              std::size_t upTo)
 {
     const std::size_t length = pattern.classes.size();
-    const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes_.data());
-    const std::size_t size = bytes_.size();
+    if (size < length)
+        return 0;
+    upTo = std::min(upTo, size - length + 1);
+    const std::size_t farthest = pattern.probes.back(); // the probes are in ascending order
+    const TwoBytes probe[] = {TwoBytes(pattern.classes[pattern.probes[0]]), TwoBytes(pattern.classes[pattern.probes[1]]),
+                              TwoBytes(pattern.classes[pattern.probes[2]])};
     std::uint64_t found = 0;
-    for (std::size_t at = 0; at < upTo && at + length <= size;) {
-        const std::uint8_t skip = pattern.skip[static_cast<std::size_t>(data[at + length - 2]) << 8 | data[at + length - 1]];
-        if (skip != 0) {
-            at += skip;
+    std::size_t at = 0;
+    for (; at + BlockBytes <= upTo && at + farthest + BlockBytes <= size; at += BlockBytes) {
+        const ByteMask candidates = probe[0].In(LoadBlock(data + at + pattern.probes[0])) &
+                                 probe[1].In(LoadBlock(data + at + pattern.probes[1])) &
+                                 probe[2].In(LoadBlock(data + at + farthest));
+        if (!AnyByteSet(candidates))
             continue;
-        }
-        std::size_t k = 0;
-        while (k < length && pattern.classes[k][data[at + k]])
-            ++k;
-        found += k == length ? 1 : 0;
-        ++at;
+        for (std::size_t i = 0; i < BlockBytes; ++i)
+            found += candidates[i] != 0 && ClassesMatchAt(pattern.classes, data + at + i) ? 1 : 0;
     }
+    for (; at < upTo; ++at)
+        found += ClassesMatchAt(pattern.classes, data + at) ? 1 : 0;
     return found;
 }
 
-std::uint64_t NameOccurrences::ScanByFirstBytes(const Pattern& pattern, std::size_t upTo) const
+std::uint64_t NameOccurrences::CountByFirstBytes(const Pattern& pattern, const char* data, std::size_t size,
+                                                 std::size_t upTo)
 {
-    const char* const data = bytes_.data();
-    const char* const end = data + bytes_.size();
+    const char* const end = data + size;
     std::uint64_t found = 0;
     const char firsts[] = {pattern.lower[0][0], pattern.upper[0][0]};
     for (std::size_t f = 0; f < 2; ++f) {
@@ -166,33 +223,52 @@ std::uint64_t NameOccurrences::ScanByFirstBytes(const Pattern& pattern, std::siz
     return found;
 }
 
-void NameOccurrences::Scan(std::size_t upTo)
+std::uint64_t NameOccurrences::CountBeginningIn(const char* data, std::size_t size, std::size_t upTo) const
 {
+    std::uint64_t found = 0;
     for (const Pattern* pattern : {&utf8_, &utf16_}) {
         if (pattern->lower.empty())
             continue;
-        count_ += pattern->classes.empty() ? ScanByFirstBytes(*pattern, upTo) : ScanBySkipping(*pattern, upTo);
+        found += pattern->classes.empty()
+                     ? CountByFirstBytes(*pattern, data, size, upTo)
+                     : CountByClasses(*pattern, reinterpret_cast<const unsigned char*>(data), size, upTo);
     }
+    return found;
 }
 
 void NameOccurrences::Write(const char* data, std::size_t size)
 {
-    if (longest_ == 0)
+    if (longest_ == 0 || size == 0)
         return;
-    bytes_.append(data, size);
-    // An occurrence that begins in the last longest_ - 1 bytes may go on in the next piece.
-    if (bytes_.size() < longest_)
+    // An occurrence that begins in the last `keep` bytes may go on in the next piece.
+    const std::size_t keep = longest_ - 1;
+    if (!tail_.empty()) {
+        const std::size_t before = tail_.size();
+        tail_.append(data, std::min(size, keep));
+        if (size < keep) {
+            if (tail_.size() > keep) {
+                const std::size_t decided = tail_.size() - keep;
+                count_ += CountBeginningIn(tail_.data(), tail_.size(), decided);
+                tail_.erase(0, decided);
+            }
+            return;
+        }
+        // Whatever begins in the old tail ends within the keep bytes after it.
+        count_ += CountBeginningIn(tail_.data(), tail_.size(), before);
+        tail_.clear();
+    }
+    if (size <= keep) {
+        tail_.assign(data, size);
         return;
-    const std::size_t decided = bytes_.size() - (longest_ - 1);
-    Scan(decided);
-    bytes_.erase(0, decided);
+    }
+    count_ += CountBeginningIn(data, size, size - keep);
+    tail_.assign(data + size - keep, keep);
 }
 
 std::uint64_t NameOccurrences::Finish()
 {
-    Scan(bytes_.size());
-    bytes_.clear();
-    const std::uint64_t count = count_;
+    const std::uint64_t count = count_ + CountBeginningIn(tail_.data(), tail_.size(), tail_.size());
+    tail_.clear();
     count_ = 0;
     return count;
 }

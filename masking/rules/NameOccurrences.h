@@ -20,25 +20,28 @@ public:
 
 private:
     // One encoding's form of the name: per character, its two cases' bytes. When both cases of
-    // every character have the same length, each byte position has a class of allowed bytes and
-    // the search skips ahead as far as the two bytes at a window's end allow (most bytes of a
-    // text are never looked at); otherwise every place that begins like the name is tried.
+    // every character have the same length, each byte position has a class of allowed bytes: the
+    // search then tests sixteen places at a time at three probe positions of the name and checks
+    // the rare places that pass them byte by byte. Otherwise every place that begins like the name
+    // is tried.
     struct Pattern {
         std::vector<std::string> lower;
         std::vector<std::string> upper;
         std::vector<std::array<bool, 256>> classes; // empty: the forms differ in length somewhere
-        std::vector<std::uint8_t> skip;             // by the window's last two bytes; 0: try here
+        std::array<std::size_t, 3> probes{};        // byte positions the block test looks at
     };
     static void Prepare(Pattern& pattern);
-    bool MatchesAt(const Pattern& pattern, const char* at, const char* end) const;
-    // Counts the occurrences that begin in bytes_[0, upTo).
-    void Scan(std::size_t upTo);
-    std::uint64_t ScanBySkipping(const Pattern& pattern, std::size_t upTo) const;
-    std::uint64_t ScanByFirstBytes(const Pattern& pattern, std::size_t upTo) const;
+    static bool MatchesAt(const Pattern& pattern, const char* at, const char* end);
+    // The occurrences that begin in data[0, upTo) and end within data[0, size).
+    std::uint64_t CountBeginningIn(const char* data, std::size_t size, std::size_t upTo) const;
+    static std::uint64_t CountByClasses(const Pattern& pattern, const unsigned char* data, std::size_t size,
+                                        std::size_t upTo);
+    static std::uint64_t CountByFirstBytes(const Pattern& pattern, const char* data, std::size_t size,
+                                           std::size_t upTo);
 
     Pattern utf8_;
     Pattern utf16_;
     std::size_t longest_ = 0; // bytes of the longest form
-    std::string bytes_;       // the undecided tail of the last piece, then the new piece
+    std::string tail_;        // the last bytes written, where an occurrence may begin and go on
     std::uint64_t count_ = 0;
 };

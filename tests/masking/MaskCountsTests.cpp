@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -121,4 +124,82 @@ TEST(NameOccurrences, FindsANameOutsideAsciiInBothCases)
     }
 }
 
+// Per character of a name, its two forms' bytes in one encoding.
+using NameForms = std::vector<std::pair<std::string, std::string>>;
+
+// The places where the name begins, tried one by one: the plain reading of what the counter does
+// faster.
+std::uint64_t CountPlaceByPlace(const std::string& bytes, const NameForms& name)
+{
+    std::uint64_t found = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::size_t next = at;
+        bool matched = true;
+        for (const auto& forms : name) {
+            if (bytes.compare(next, forms.first.size(), forms.first) == 0) {
+                next += forms.first.size();
+            } else if (bytes.compare(next, forms.second.size(), forms.second) == 0) {
+                next += forms.second.size();
+            } else {
+                matched = false;
+                break;
+            }
+        }
+        found += matched ? 1 : 0;
+    }
+    return found;
+}
+
+TEST(NameOccurrences, CountsWhatAPlaceByPlaceReadingFindsInLongMixedBytes)
+{
+    struct Case {
+        const char* what;
+        std::u16string lower;
+        std::u16string upper;
+        NameForms utf8;
+        NameForms utf16;
+    };
+    const Case cases[] = {
+        {"ASCII", u"tester", u"TESTER",
+         {{"t", "T"}, {"e", "E"}, {"s", "S"}, {"t", "T"}, {"e", "E"}, {"r", "R"}},
+         {{std::string("t\0", 2), std::string("T\0", 2)}, {std::string("e\0", 2), std::string("E\0", 2)},
+          {std::string("s\0", 2), std::string("S\0", 2)}, {std::string("t\0", 2), std::string("T\0", 2)},
+          {std::string("e\0", 2), std::string("E\0", 2)}, {std::string("r\0", 2), std::string("R\0", 2)}}},
+        {"outside ASCII", u"\u00e5sa", u"\u00c5SA",
+         {{"\xc3\xa5", "\xc3\x85"}, {"s", "S"}, {"a", "A"}},
+         {{std::string("\xe5\0", 2), std::string("\xc5\0", 2)}, {std::string("s\0", 2), std::string("S\0", 2)},
+          {std::string("a\0", 2), std::string("A\0", 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Bytes drawn from the name's own forms and a few others, so that near misses, overlaps
+        // and whole occurrences fall at every offset of a block and across every piece boundary.
+        std::vector<std::string> parts{std::string(1, '\0'), "x", " ", "\xc3"};
+        for (const NameForms* forms : {&c.utf8, &c.utf16})
+            for (const auto& character : *forms)
+                parts.insert(parts.end(), {character.first, character.second});
+        std::mt19937 random(11);
+        std::string bytes;
+        while (bytes.size() < 20000) {
+            if (random() % 50 == 0) {
+                const NameForms& forms = random() % 2 ? c.utf8 : c.utf16;
+                for (const auto& character : forms)
+                    bytes += random() % 2 ? character.first : character.second;
+            } else {
+                bytes += parts[random() % parts.size()];
+            }
+        }
+        const std::uint64_t expected = CountPlaceByPlace(bytes, c.utf8) + CountPlaceByPlace(bytes, c.utf16);
+        ASSERT_GT(expected, 100u);
+        NameOccurrences counter(c.lower, c.upper);
+        for (const std::size_t pieceSize : {bytes.size(), std::size_t{1}, std::size_t{5}, std::size_t{16},
+                                            std::size_t{17}, std::size_t{4096}}) {
+            for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+                counter.Write(bytes.data() + at, std::min(pieceSize, bytes.size() - at));
+            EXPECT_EQ(expected, counter.Finish()) << "pieces of " << pieceSize;
+        }
+    }
+}
+
 } // namespace
+
