@@ -20,11 +20,13 @@
 #include "core/TextConversion.h"
 #include "masking/DataMasking.h"
 #include "masking/MaskingRun.h"
+#include "masking/rules/NameOccurrences.h"
 #include "masking/rules/TextMasker.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -160,6 +162,28 @@ double TimeRules(const std::basic_string<CharT>& text, const std::basic_string<C
     return best;
 }
 
+// The best of three searches for the name in bytes in pieces, as the leak check reads a file, in
+// seconds.
+double TimeNameSearch(const char* bytes, std::size_t size)
+{
+    std::u16string lower, upper;
+    for (const char* c = BenchmarkUserName; *c != 0; ++c) {
+        lower.push_back(static_cast<char16_t>(std::tolower(static_cast<unsigned char>(*c))));
+        upper.push_back(static_cast<char16_t>(std::toupper(static_cast<unsigned char>(*c))));
+    }
+    NameOccurrences counter(lower, upper);
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const Clock::time_point start = Clock::now();
+        for (std::size_t at = 0; at < size; at += MaskedPiece)
+            counter.Write(bytes + at, std::min(MaskedPiece, size - at));
+        if (counter.Finish() == 0)
+            std::printf("  (the text does not hold the name)\n");
+        best = std::min(best, SecondsSince(start));
+    }
+    return best;
+}
+
 template <typename CharT>
 void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<std::string>& lines)
 {
@@ -181,6 +205,8 @@ void MemoryBenchmark(const char* name, std::uint64_t bytes, const std::vector<st
                 bytes / MiB, MaskedPiece / 1024, best, bytes / 1e6 / best, outSize);
     std::printf("  with the places counted per rule: %.3f GB/s, ratio %.3f (goal <= 1.02)\n", bytes / 1e9 / best,
                 best / without);
+    const double search = TimeNameSearch(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(CharT));
+    std::printf("  the leak check's search for the name in the same bytes: %.3f GB/s\n", bytes / 1e9 / search);
 }
 
 } // namespace
