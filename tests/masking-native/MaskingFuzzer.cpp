@@ -1,9 +1,12 @@
 // Fuzzer for the rule engine: arbitrary bytes masked in both forms must come out the same whole,
 // in random pieces and rule by rule; only the user-name step may change the length, and masking
-// may only turn characters into '*'. Built with -fsanitize=fuzzer,address,undefined, so a write
+// may only turn characters into '*'. The leak check's name counter must find in the same bytes, in
+// random pieces, what a place-by-place reading finds. Built with -fsanitize=fuzzer,address,undefined, so a write
 // past the end of any buffer stops the run.
 #include "masking/rules/MaskAroundKey.h"
+#include "masking/rules/NameOccurrences.h"
 #include "masking/rules/TextMasker.h"
+#include "tests/masking/NamePlaces.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +68,43 @@ void CheckForm(const std::basic_string<CharT>& text, const std::basic_string<Cha
         Check(whole[i] == afterName[i] || whole[i] == static_cast<CharT>('*'), "a character became something but '*'");
 }
 
+// The name's bytes taken as characters up to U+00FF, matched in ASCII's two cases.
+void CheckNameCount(const std::string& bytes, const std::string& name, const std::uint8_t* control,
+                    std::size_t controlSize)
+{
+    if (name.empty())
+        return;
+    std::u16string lower, upper;
+    NameForms utf8, utf16;
+    for (const char c : name) {
+        const auto unit = static_cast<unsigned char>(c);
+        const bool letter = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
+        const char16_t cases[] = {static_cast<char16_t>(letter ? (unit | 0x20) : unit),
+                                  static_cast<char16_t>(letter ? (unit & ~0x20) : unit)};
+        lower.push_back(cases[0]);
+        upper.push_back(cases[1]);
+        std::string inUtf8[2], inUtf16[2];
+        for (int i = 0; i < 2; ++i) {
+            inUtf8[i] = cases[i] < 0x80 ? std::string(1, static_cast<char>(cases[i]))
+                                        : std::string{static_cast<char>(0xC0 | (cases[i] >> 6)),
+                                                      static_cast<char>(0x80 | (cases[i] & 0x3F))};
+            inUtf16[i] = std::string{static_cast<char>(cases[i]), '\0'};
+        }
+        utf8.emplace_back(inUtf8[0], inUtf8[1]);
+        utf16.emplace_back(inUtf16[0], inUtf16[1]);
+    }
+    NameOccurrences counter(lower, upper);
+    std::string_view rest(bytes);
+    for (std::size_t i = 0; !rest.empty(); ++i) {
+        const std::size_t piece = std::min<std::size_t>(rest.size(), controlSize > 0 ? 1 + control[i % controlSize] % 41 : 1);
+        const std::string copy(rest.substr(0, piece)); // copied so that reading past its end is caught
+        counter.Write(copy.data(), copy.size());
+        rest.remove_prefix(piece);
+    }
+    Check(counter.Finish() == CountPlaceByPlace(bytes, utf8) + CountPlaceByPlace(bytes, utf16),
+          "the name counter differs from a place-by-place reading");
+}
+
 } // namespace
 
 // Layout of the input: byte 0 = user-name length (mod 8), then the name, then 4 control bytes,
@@ -81,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* text = control + controlSize;
     const std::size_t textSize = size - afterName - controlSize;
 
-    CheckForm<char>(std::string(reinterpret_cast<const char*>(text), textSize),
-                    std::string(reinterpret_cast<const char*>(name), nameLength), control, controlSize);
+    const std::string bytes(reinterpret_cast<const char*>(text), textSize);
+    const std::string narrowName(reinterpret_cast<const char*>(name), nameLength);
+    CheckForm<char>(bytes, narrowName, control, controlSize);
+    CheckNameCount(bytes, narrowName, control, controlSize);
 
     // UTF-16: little-endian code units from the same bytes (an odd last byte is dropped).
     std::u16string wideText(textSize / 2, u'\0');

@@ -3,6 +3,7 @@
 #include "masking/rules/NameOccurrences.h"
 #include "masking/rules/TextMasker.h"
 #include "tests/masking/MaskingTestText.h"
+#include "tests/masking/NamePlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -122,32 +123,6 @@ TEST(NameOccurrences, FindsANameOutsideAsciiInBothCases)
             uneven.Write(mixed.data() + at, std::min(pieceSize, mixed.size() - at));
         EXPECT_EQ(3u, uneven.Finish()) << "pieces of " << pieceSize;
     }
-}
-
-// Per character of a name, its two forms' bytes in one encoding.
-using NameForms = std::vector<std::pair<std::string, std::string>>;
-
-// The places where the name begins, tried one by one: the plain reading of what the counter does
-// faster.
-std::uint64_t CountPlaceByPlace(const std::string& bytes, const NameForms& name)
-{
-    std::uint64_t found = 0;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        std::size_t next = at;
-        bool matched = true;
-        for (const auto& forms : name) {
-            if (bytes.compare(next, forms.first.size(), forms.first) == 0) {
-                next += forms.first.size();
-            } else if (bytes.compare(next, forms.second.size(), forms.second) == 0) {
-                next += forms.second.size();
-            } else {
-                matched = false;
-                break;
-            }
-        }
-        found += matched ? 1 : 0;
-    }
-    return found;
 }
 
 TEST(NameOccurrences, CountsWhatAPlaceByPlaceReadingFindsInLongMixedBytes)
