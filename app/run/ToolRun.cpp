@@ -151,15 +151,20 @@ bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
         return false; // nothing else is done, and nothing is cleared
     }
 
-    const ErrorCode before = firstFailure_;
+    // The unit's own first failure goes into its manifest record; the run keeps its first overall.
+    ErrorCode unitFailure = Success;
+    const auto remember = [this, &unitFailure](ErrorCode stepResult) {
+        KeepFirstFailure(unitFailure, stepResult);
+        Remember(stepResult);
+    };
     LogLine(LogLevel::Info) << "begin extract reg";
-    Remember(ExportRegistry(*session_, folder, notices, written));
+    remember(ExportRegistry(*session_, folder, notices, written));
     LogLine(LogLevel::Info) << "end extract reg";
     LogLine(LogLevel::Info) << "begin update product info";
-    Remember(ReadProductInfo(*session_, productInfoText_, notices, productInfo_));
+    remember(ReadProductInfo(*session_, productInfoText_, notices, productInfo_));
     LogLine(LogLevel::Info) << "end update product info";
     LogLine(LogLevel::Info) << "begin save product info";
-    Remember(SaveProductInfo(folder, systemInfoText_, productInfoText_, notices, written));
+    remember(SaveProductInfo(folder, systemInfoText_, productInfoText_, notices, written));
     LogLine(LogLevel::Info) << "end save product info";
     observer_.StepBegins(RunStep::Collected, folder);
 
@@ -173,7 +178,7 @@ bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
         observer_.OldLogsCleared(cleared);
     }
     manifest_.RecordCollection(collected, written);
-    WriteManifest(before == Success ? firstFailure_ : Success);
+    WriteManifest(unitFailure);
     return true;
 }
 
