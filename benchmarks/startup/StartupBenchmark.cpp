@@ -9,6 +9,9 @@
 // end, as are the log switches, the output folder and the lines the tool logged at the drive root.
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
+#include "product/GetProductRegInfo.h"
+#include "product/ProcessList.h"
+#include "product/ProductConstants.h"
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/support/StandInProduct.h"
 #include "tests/support/TempFolder.h"
@@ -52,6 +55,33 @@ bool DialogReady(HWND dialog)
         if (!IsWindowEnabled(GetDlgItem(dialog, id)))
             return false;
     return Responds(dialog, 1000);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.size() % 2 != 0 ? values[values.size() / 2]
+                                  : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+// The start's check that the editor is not running, in milliseconds (median of rounds): through
+// the process list alone, as the tool does, and through a whole product-registry object first,
+// which asks Windows Installer for the product before it lists processes.
+void TimeEditorCheck(unsigned rounds)
+{
+    std::vector<double> alone, throughProduct;
+    std::size_t found = 0;
+    for (unsigned round = 0; round < rounds; ++round) {
+        Clock::time_point start = Clock::now();
+        found += FindProcessIds(ProductConstants::EditorImage).size();
+        alone.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        start = Clock::now();
+        found += GetProductRegInfo().FindProcessIds(ProductConstants::EditorImage).size();
+        throughProduct.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::printf("  the editor check: process list alone %.1f ms, through a product-registry object %.1f ms "
+                "(median of %u; %zu editors found)\n",
+                Median(alone), Median(throughProduct), rounds, found);
 }
 
 // One start: milliseconds until the dialog is ready. The tool is closed again before returning.
@@ -103,6 +133,7 @@ int wmain(int argc, wchar_t** argv)
                 std::printf("  start %u: %.0f ms\n", round, times.back());
                 std::fflush(stdout);
             }
+            TimeEditorCheck(rounds);
         }
         if (!vendorKeyExisted)
             RegDeleteTreeW(HKEY_CURRENT_USER, kVendorKey);
@@ -111,9 +142,7 @@ int wmain(int argc, wchar_t** argv)
 
         std::vector<double> sorted = times;
         std::sort(sorted.begin(), sorted.end());
-        const double median = sorted.size() % 2 != 0
-                                  ? sorted[sorted.size() / 2]
-                                  : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+        const double median = Median(times);
         std::printf("median %.0f ms, min %.0f ms, max %.0f ms over %zu starts (goal: median under 1000 ms)\n", median,
                     sorted.front(), sorted.back(), sorted.size());
         return 0;
