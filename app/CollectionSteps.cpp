@@ -9,16 +9,6 @@
 #include "logs/PathHelpers.h"
 #include "product/ProductReport.h"
 
-bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& userName)
-{
-    try {
-        return IsOutputFolderClean(folder);
-    } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
-        return false;
-    }
-}
-
 std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notices, MachineFacts& facts)
 {
     facts = MachineFacts();

@@ -18,10 +18,6 @@ struct StepNotices {
     std::function<void(const std::wstring& text)> warning;
 };
 
-// Whether a collection may go into folder without asking: it is missing, empty or holds only
-// tool logs. A folder that cannot be looked into may hold anything: false, the error logged.
-bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& userName);
-
 // The machine part of the product report; tells the product the system's bitness on the way.
 // facts: what the text was made of.
 std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notices, MachineFacts& facts);

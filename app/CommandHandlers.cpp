@@ -4,6 +4,7 @@
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
 #include "app/CollectionSteps.h"
+#include "logs/OutputFolder.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
+#include "logs/OutputFolder.h"
 
 #include <windowsx.h>
 

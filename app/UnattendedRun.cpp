@@ -1,9 +1,9 @@
 #include "app/UnattendedRun.h"
 
-#include "app/UnattendedOutputFolder.h"
 #include "app/run/ToolRun.h"
 #include "core/TextConversion.h"
 #include "logs/LogFileManager.h"
+#include "logs/OutputFolder.h"
 
 #include <nlohmann/json.hpp>
 

@@ -55,7 +55,3 @@ std::wstring UserFolderPath(int which)
     return ShellFolderPath(CSIDL_DESKTOP);
 }
 
-std::wstring DefaultOutputFolder()
-{
-    return UserFolderPath(0) + L"\\" + OutputFolderName;
-}

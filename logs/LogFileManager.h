@@ -70,7 +70,3 @@ public:
 std::wstring AppDataRoot();
 // 1: AppDataRoot() + "\Local\Temp"; anything else: the user's Desktop folder. Empty on failure.
 std::wstring UserFolderPath(int which);
-// The output folder until the user picks another: KelvoExtractInfo on the user's Desktop.
-std::wstring DefaultOutputFolder();
-// The name a drive's root gets as output folder: the root itself would be the folder's parent.
-inline constexpr wchar_t OutputFolderName[] = L"KelvoExtractInfo";

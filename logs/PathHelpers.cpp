@@ -22,19 +22,6 @@ bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::ws
     }
 }
 
-bool IsOutputFolderClean(const std::wstring& folder)
-{
-    if (!FileSystem::Exists(folder))
-        return true;
-    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-        if (StatusOfEntry(entry) != FileSystem::Type::Regular)
-            return false;
-        if (LastPathComponent(entry.path).find(L"toollog") == std::wstring::npos)
-            return false;
-    }
-    return true;
-}
-
 FileSystem::Type StatusOfEntry(const FileSystem::Entry& entry)
 {
     if (entry.isLink())

@@ -14,10 +14,6 @@ bool HasExtension(const std::wstring& path, const std::string& extension);
 // True when the collection copies a file of a row of this kind (namePart: of a name-part row).
 bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::wstring& namePart);
 
-// True when folder is missing, empty, or holds nothing but tool-log files (regular files whose
-// name contains "toollog"). Throws FileSystem::Error.
-bool IsOutputFolderClean(const std::wstring& folder);
-
 // What a listed entry is, links followed. Only a link costs a further look at the disk.
 FileSystem::Type StatusOfEntry(const FileSystem::Entry& entry);
 

@@ -9,6 +9,7 @@
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
+#include "logs/OutputFolder.h"
 #include "logs/PathHelpers.h"
 #include "logs/PreviousOutput.h"
 #include "masking/LeakCheck.h"

@@ -1,7 +1,7 @@
 // The command line as the program reads it, and the /out: folder as it is checked and spelled.
 #include "app/CommandLine.h"
-#include "app/UnattendedOutputFolder.h"
 #include "core/TextConversion.h"
+#include "logs/OutputFolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

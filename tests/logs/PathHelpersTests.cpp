@@ -1,3 +1,4 @@
+#include "logs/OutputFolder.h"
 #include "logs/PathHelpers.h"
 
 #include "core/FileSystem.h"

@@ -1,9 +1,12 @@
-#include "app/UnattendedOutputFolder.h"
+#include "logs/OutputFolder.h"
 
 #include "core/FileSystem.h"
 #include "core/PathText.h"
 #include "core/TextConversion.h"
-#include "logs/LogFileManager.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
+#include "logs/LogFileManager.h" // UserFolderPath
+#include "logs/PathHelpers.h"  // StatusOfEntry
 #include "product/RegistryExportText.h"
 
 #include <windows.h>
@@ -73,6 +76,34 @@ std::wstring UnexpandedVariable(const std::wstring& path)
 }
 
 } // namespace
+
+std::wstring DefaultOutputFolder()
+{
+    return UserFolderPath(0) + L"\\" + OutputFolderName;
+}
+
+bool IsOutputFolderClean(const std::wstring& folder)
+{
+    if (!FileSystem::Exists(folder))
+        return true;
+    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+        if (StatusOfEntry(entry) != FileSystem::Type::Regular)
+            return false;
+        if (LastPathComponent(entry.path).find(L"toollog") == std::wstring::npos)
+            return false;
+    }
+    return true;
+}
+
+bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& userName)
+{
+    try {
+        return IsOutputFolderClean(folder);
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        return false;
+    }
+}
 
 OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstring& defaultFolder)
 {
