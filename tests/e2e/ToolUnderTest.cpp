@@ -87,16 +87,18 @@ ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring&
 ToolConsoleRun RunToolAtConsole(const std::wstring& arguments, const std::wstring& currentFolder, ConsoleStart start)
 {
     const std::wstring screenPath = currentFolder + L"\\console-screen.txt";
+    DWORD helperExitCode = 0;
     {
         const DrivenProcess atConsole(WindowsPathOfBuildFile(KELVO_TOOL_AT_CONSOLE_EXE),
                                       L"\"" + screenPath + L"\" " +
                                           (start == ConsoleStart::Detached ? L"detached " : L"inherited ") + arguments,
                                       currentFolder);
         // It ends the tool at kToolRunTimeoutMs itself; this only catches a helper that hangs.
-        atConsole.WaitForExit(kToolRunTimeoutMs + 30000);
+        helperExitCode = atConsole.WaitForExit(kToolRunTimeoutMs + 30000);
     }
     if (!FileSystem::Exists(screenPath))
-        throw UiDriverError("ToolAtConsole wrote no screen for " + WideToUtf8(arguments));
+        throw UiDriverError("ToolAtConsole (exit code " + std::to_string(helperExitCode) + ") wrote no screen for " +
+                            WideToUtf8(arguments));
     const std::wstring screen = Utf8ToWide(FileSystem::ReadWholeFile(screenPath));
     FileSystem::RemoveFile(screenPath);
     // Its first line says how the run ended; the console's rows follow, one a line.

@@ -68,8 +68,8 @@ DWORD WaitForUnattendedEnd(const DrivenProcess& tool, const std::wstring& argume
 
 // How the tool meets the console of the command prompt that starts it.
 enum class ConsoleStart {
-    Inherited, // started as a child of the console's process: Wine attaches even a windowed child
-    Detached,  // started with no console, as Windows starts a windowed program: the tool attaches
+    Inherited, // a child sharing the console: Wine connects even a windowed child to it
+    Detached,  // no console, as Windows starts a windowed program: the tool's AttachConsole connects it
 };
 // The prompt the console shows, as cmd shows it, when the tool is started at it.
 constexpr wchar_t kConsolePrompt[] = L"C:\\Users\\IT>";
