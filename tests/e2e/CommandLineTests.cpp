@@ -1,6 +1,7 @@
 // The real program run unattended, as a deployment tool or a script runs it: a command line, the
-// standard output redirected, no window. The stand-in editor is installed and its logs planted;
-// what the program prints, its exit code and what it leaves behind are checked.
+// standard output redirected, no window; and as a person runs it at a command prompt, where its
+// lines go to the console. The stand-in editor is installed and its logs planted; what the program
+// prints, its exit code and what it leaves behind are checked.
 #include "app/SingleInstance.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 namespace {
 
@@ -102,6 +104,24 @@ protected:
 private:
     std::unique_ptr<TempFolder> work_;
 };
+
+// The lines a run printed, without their ends.
+std::vector<std::string> LinesOf(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t end = std::min(output.find("\r\n", at), output.size());
+        lines.push_back(output.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The line of a step that goes through files, after which a console shows how many are done.
+bool GoesThroughFiles(const std::string& line)
+{
+    return line.rfind("Collecting logs", 0) == 0 || line == "Masking personal data" || line.rfind("Packing ", 0) == 0;
+}
 
 TEST_F(ToolCommandLine, LogsOnSwitchesOnAndLogsOffSwitchesEverythingOffNamingWhatWasOn)
 {
@@ -219,6 +239,65 @@ TEST_F(ToolCommandLine, KeepLeavesTheOldLogsAndAFullFolderNeedsOverwrite)
     EXPECT_EQ(0u, overwritten.exitCode) << overwritten.output;
     for (const PlantedFile& file : planted)
         EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+}
+
+// At a command prompt the tool's lines appear in the console that started it, below the prompt:
+// the lines it prints redirected, and after each step that goes through files one row of the files
+// done of the total, rewritten in place until it shows all of them. Redirected, that row never
+// appears. Text that is not ASCII reaches the console as it is. The tool either finds itself
+// connected to the console (as Wine starts a windowed child) or attaches to it (as on Windows).
+TEST_F(ToolCommandLine, AtAConsoleTheLinesFollowThePromptWithTheFilesDoneOnOneRow)
+{
+    PlantSpread();
+    const std::wstring folder = work() / L"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"; // Ünïcødé 日本
+    const std::wstring collect = L"/collect /keep /mask /zip /overwrite \"/out:" + folder + L"\"";
+    struct Row {
+        std::wstring arguments;
+        ConsoleStart start;
+        std::wstring firstLine;
+        std::size_t progressRows;
+    };
+    const Row rows[] = {
+        {collect, ConsoleStart::Inherited, L"Output folder: " + folder, 3},
+        {collect, ConsoleStart::Detached, L"Output folder: " + folder, 3},
+        {L"/logs:off", ConsoleStart::Inherited, L"No log switch was on.", 0},
+    };
+    // Stands in the expected screen for the row of the files done, which must show all of them.
+    const std::wstring filesDoneRow = L"\x01";
+    const std::wregex allFilesDone(L"  ([0-9]+) of \\1 files");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.arguments) + (row.start == ConsoleStart::Detached ? " (detached)" : " (inherited)"));
+        const ToolCommandRun redirected = Run(row.arguments);
+        EXPECT_EQ(0u, redirected.exitCode) << redirected.output;
+        EXPECT_FALSE(std::regex_search(redirected.output, std::regex("[0-9]+ of [0-9]+ files"))) << redirected.output;
+
+        const ToolConsoleRun console = RunToolAtConsole(row.arguments, work().path(), row.start);
+        std::string screen;
+        for (const std::wstring& shown : console.rows)
+            screen += "\n  |" + WideToUtf8(shown) + "|";
+        EXPECT_EQ(0u, console.exitCode) << screen;
+        // The prompt, then the redirected lines with the files done after each step through files,
+        // then the cursor at the start of a row of its own.
+        std::vector<std::wstring> expected{kConsolePrompt};
+        for (const std::string& line : LinesOf(redirected.output)) {
+            expected.push_back(Utf8ToWide(line));
+            if (GoesThroughFiles(line))
+                expected.push_back(filesDoneRow);
+        }
+        expected.push_back(L"");
+        EXPECT_EQ(row.progressRows, static_cast<std::size_t>(std::count(expected.begin(), expected.end(), filesDoneRow)));
+        ASSERT_EQ(expected.size(), console.rows.size()) << "the console shows:" << screen;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            std::wsmatch done;
+            if (expected[i] != filesDoneRow)
+                EXPECT_EQ(WideToUtf8(expected[i]), WideToUtf8(console.rows[i])) << "row " << i << " of:" << screen;
+            else
+                EXPECT_TRUE(std::regex_match(console.rows[i], done, allFilesDone) && std::stoul(done[1].str()) > 1)
+                    << "row " << i << " of:" << screen;
+        }
+        EXPECT_EQ(WideToUtf8(row.firstLine), WideToUtf8(console.rows[1])) << screen;
+        EXPECT_EQ("Result: 0, success", WideToUtf8(console.rows[console.rows.size() - 2])) << screen;
+    }
 }
 
 // Bad command lines and unusable folders are refused before anything is touched.

@@ -45,6 +45,27 @@ HWND WaitForToolDialog(const DrivenProcess& tool)
     return dialog;
 }
 
+DWORD WaitForUnattendedEnd(const DrivenProcess& tool, const std::wstring& arguments, DWORD timeoutMs)
+{
+    bool windowShown = false;
+    const bool ended = WaitUntil(
+        [&] {
+            windowShown = !tool.Windows().empty();
+            return windowShown || tool.HasExited();
+        },
+        timeoutMs);
+    if (windowShown) {
+        // A box gets its text a moment after its window appears.
+        WaitUntil([&] { return tool.Describe().find(L" saying ") != std::wstring::npos; }, 3000);
+        throw UiDriverError("the unattended run " + WideToUtf8(arguments) +
+                            " showed a window; the process shows:" + WideToUtf8(tool.Describe()));
+    }
+    if (!ended)
+        throw UiDriverError("the tool did not end within " + std::to_string(timeoutMs / 1000) +
+                            " s: " + WideToUtf8(arguments) + "; the process shows:" + WideToUtf8(tool.Describe()));
+    return tool.WaitForExit();
+}
+
 ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring& currentFolder, DWORD timeoutMs)
 {
     const std::wstring outputPath = currentFolder + L"\\tool-output.txt";
@@ -55,26 +76,43 @@ ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring&
                                             &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!output)
             throw UiDriverError("cannot create the output file (error " + std::to_string(GetLastError()) + ")");
-        DrivenProcess tool(ToolExe(), arguments, currentFolder, output.get());
-        bool windowShown = false;
-        const bool ended = WaitUntil(
-            [&] {
-                windowShown = !tool.Windows().empty();
-                return windowShown || tool.HasExited();
-            },
-            timeoutMs);
-        if (windowShown) {
-            // A box gets its text a moment after its window appears.
-            WaitUntil([&] { return tool.Describe().find(L" saying ") != std::wstring::npos; }, 3000);
-            throw UiDriverError("the unattended run " + WideToUtf8(arguments) +
-                                " showed a window; the process shows:" + WideToUtf8(tool.Describe()));
-        }
-        if (!ended)
-            throw UiDriverError("the tool did not end within " + std::to_string(timeoutMs / 1000) +
-                                " s: " + WideToUtf8(arguments) + "; the process shows:" + WideToUtf8(tool.Describe()));
-        run.exitCode = tool.WaitForExit();
+        const DrivenProcess tool(ToolExe(), arguments, currentFolder, output.get());
+        run.exitCode = WaitForUnattendedEnd(tool, arguments, timeoutMs);
     }
     run.output = FileSystem::ReadWholeFile(outputPath);
     FileSystem::RemoveFile(outputPath);
+    return run;
+}
+
+ToolConsoleRun RunToolAtConsole(const std::wstring& arguments, const std::wstring& currentFolder, ConsoleStart start)
+{
+    const std::wstring screenPath = currentFolder + L"\\console-screen.txt";
+    DWORD helperExitCode = 0;
+    {
+        const DrivenProcess atConsole(WindowsPathOfBuildFile(KELVO_TOOL_AT_CONSOLE_EXE),
+                                      L"\"" + screenPath + L"\" " +
+                                          (start == ConsoleStart::Detached ? L"detached " : L"inherited ") + arguments,
+                                      currentFolder);
+        // It ends the tool at kToolRunTimeoutMs itself; this only catches a helper that hangs.
+        helperExitCode = atConsole.WaitForExit(kToolRunTimeoutMs + 30000);
+    }
+    if (!FileSystem::Exists(screenPath))
+        throw UiDriverError("ToolAtConsole (exit code " + std::to_string(helperExitCode) + ") wrote no screen for " +
+                            WideToUtf8(arguments));
+    const std::wstring screen = Utf8ToWide(FileSystem::ReadWholeFile(screenPath));
+    FileSystem::RemoveFile(screenPath);
+    // Its first line says how the run ended; the console's rows follow, one a line.
+    std::vector<std::wstring> lines;
+    for (std::size_t at = 0; at <= screen.size();) {
+        const std::size_t end = std::min(screen.find(L'\n', at), screen.size());
+        lines.push_back(screen.substr(at, end - at));
+        at = end + 1;
+    }
+    constexpr wchar_t exitCodeIs[] = L"exit code ";
+    if (lines.front().rfind(exitCodeIs, 0) != 0)
+        throw UiDriverError(WideToUtf8(screen));
+    ToolConsoleRun run;
+    run.exitCode = static_cast<DWORD>(std::stoul(lines.front().substr(std::size(exitCodeIs) - 1)));
+    run.rows.assign(lines.begin() + 1, lines.end());
     return run;
 }

@@ -62,3 +62,24 @@ constexpr DWORD kToolRunTimeoutMs = 90000;
 // within timeoutMs; either way the tool is ended.
 ToolCommandRun RunToolCommand(const std::wstring& arguments, const std::wstring& currentFolder,
                               DWORD timeoutMs = kToolRunTimeoutMs);
+// Waits for the end of an unattended run that tool (started with arguments) is making and gives
+// its exit code; throws UiDriverError on a window or a time-out as RunToolCommand does.
+DWORD WaitForUnattendedEnd(const DrivenProcess& tool, const std::wstring& arguments, DWORD timeoutMs);
+
+// How the tool meets the console of the command prompt that starts it.
+enum class ConsoleStart {
+    Inherited, // a child sharing the console: Wine connects even a windowed child to it
+    Detached,  // no console, as Windows starts a windowed program: the tool's AttachConsole connects it
+};
+// The prompt the console shows, as cmd shows it, when the tool is started at it.
+constexpr wchar_t kConsolePrompt[] = L"C:\\Users\\IT>";
+// What a person at a console saw of an unattended run of the tool.
+struct ToolConsoleRun {
+    DWORD exitCode = 0;
+    // The console's rows from the top (the prompt) to the cursor's, blanks at their ends left off.
+    std::vector<std::wstring> rows;
+};
+// Runs the tool with a command line at a console of its own, as a person at a command prompt
+// does: its standard output is that console, not redirected (tests/e2e/ToolAtConsole.cpp). A
+// window or a run longer than kToolRunTimeoutMs throws UiDriverError as RunToolCommand does.
+ToolConsoleRun RunToolAtConsole(const std::wstring& arguments, const std::wstring& currentFolder, ConsoleStart start);

@@ -171,7 +171,7 @@ bool Responds(HWND window, DWORD timeoutMs)
 }
 
 DrivenProcess::DrivenProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder,
-                             HANDLE standardOutput)
+                             HANDLE standardOutput, DWORD creationFlags)
 {
     job_.reset(CreateJobObjectW(nullptr, nullptr));
     if (!job_)
@@ -190,8 +190,8 @@ DrivenProcess::DrivenProcess(const std::wstring& exe, const std::wstring& argume
     }
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so nothing it starts can escape the job.
-    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, standardOutput != nullptr, CREATE_SUSPENDED,
-                        nullptr,
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, standardOutput != nullptr,
+                        CREATE_SUSPENDED | creationFlags, nullptr,
                         currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &started)) {
         const DWORD error = GetLastError();
         throw UiDriverError("cannot start " + WideToUtf8(commandLine) + " (error " + std::to_string(error) + ")");

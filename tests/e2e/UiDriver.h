@@ -79,9 +79,10 @@ bool Responds(HWND window, DWORD timeoutMs = 5000);
 class DrivenProcess {
 public:
     // standardOutput: an inheritable handle that becomes the process's standard output and error
-    // (redirected, as a script or a deployment tool starts it); null for none.
+    // (redirected, as a script or a deployment tool starts it); null for none. creationFlags are
+    // CreateProcessW's (DETACHED_PROCESS: no console).
     DrivenProcess(const std::wstring& exe, const std::wstring& arguments, const std::wstring& currentFolder,
-                  HANDLE standardOutput = nullptr);
+                  HANDLE standardOutput = nullptr, DWORD creationFlags = 0);
     ~DrivenProcess();
     DrivenProcess(const DrivenProcess&) = delete;
     DrivenProcess& operator=(const DrivenProcess&) = delete;
