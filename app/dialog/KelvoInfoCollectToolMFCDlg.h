@@ -91,9 +91,10 @@ private:
     void ShowResultBox(const std::wstring& text, ErrorCode code);
 
     std::unique_ptr<IDialogUi> ui;
-    ToolRun run; // tells this window what it does (IRunObserver)
+    // Before the run, which tells this window through them until it has ended.
     UiTaskQueue uiTasks{hwnd_}; // a worker's boxes, shell calls and progress, run by this window's thread
     LongStep longStep{hwnd_};   // runs a click's work off this thread, and knows whether one runs
+    ToolRun run;                // tells this window what it does (IRunObserver)
     UniqueGdiObject backgroundBrush;
     HICON icon = nullptr;
     std::optional<int> quitCode;
