@@ -1,6 +1,6 @@
 #pragma once
 #include "app/IDialogUi.h"
-#include "app/KelvoInfoCollectToolMFCDlg.h"
+#include "app/dialog/KelvoInfoCollectToolMFCDlg.h"
 #include "core/UniqueHandle.h"
 
 #include <functional>

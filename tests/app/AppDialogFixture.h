@@ -1,5 +1,5 @@
 #pragma once
-#include "app/KelvoInfoCollectToolMFCDlg.h"
+#include "app/dialog/KelvoInfoCollectToolMFCDlg.h"
 #include "tests/app/RecordingDialogUi.h"
 #include "tests/app/ScriptedRegInfo.h"
 #include "tests/logs/LogPlaces.h"

@@ -3,7 +3,9 @@
 // asked for meanwhile is carried out once the unit has ended.
 #include "tests/app/AppDialogFixture.h"
 
+#include "app/dialog/LongStep.h"
 #include "app/resource.h"
+#include "tests/app/TaskWindow.h"
 #include "core/FileSystem.h"
 #include "core/UniqueHandle.h"
 
@@ -192,4 +194,34 @@ TEST_F(AppDialogTest, TheEndOfTheSessionDuringAClickSwitchesEverythingOffAtOnce)
     EXPECT_EQ(L"1", DebugMode().value_or(L"absent"));
 }
 
+// A quit posted while a step runs belongs to the loop outside: the step's own loop takes it, goes
+// on handling the window's messages until the work ends, and posts it again with its code.
+TEST(LongStep, HoldsAQuitPostedDuringTheStepAndPostsItAgainAfterwards)
+{
+    TaskWindow window;
+    ASSERT_NE(nullptr, window.handle);
+    LongStep step(window.handle);
+    const DWORD windowThread = ::GetCurrentThreadId();
+    const UniqueKernelHandle handled(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    bool runningSeen = false;
+    bool handledAfterTheQuit = false;
+
+    const ErrorCode code = step.Run([&] {
+        runningSeen = step.IsRunning();
+        ::PostThreadMessageW(windowThread, WM_QUIT, 7, 0);
+        window.tasks.Post([&] { ::SetEvent(handled.get()); });
+        handledAfterTheQuit = ::WaitForSingleObject(handled.get(), 60000) == WAIT_OBJECT_0;
+        return FileSystemError;
+    });
+
+    EXPECT_EQ(FileSystemError, code) << "the work's own result";
+    EXPECT_TRUE(runningSeen);
+    EXPECT_FALSE(step.IsRunning());
+    EXPECT_TRUE(handledAfterTheQuit) << "the window's messages are handled on after the quit";
+    MSG message;
+    ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is posted again";
+    EXPECT_EQ(7u, message.wParam);
+}
+
 } // namespace
+

@@ -2,7 +2,9 @@
 #include "app/DialogWindow.h"
 #include "app/IDialogUi.h"
 #include "app/LoggingSession.h"
-#include "app/TaskbarProgress.h"
+#include "app/dialog/TaskbarProgress.h"
+#include "app/dialog/LongStep.h"
+#include "app/dialog/UiTaskQueue.h"
 #include "app/run/ToolRun.h"
 #include "core/ErrorCode.h"
 #include "core/UniqueHandle.h"
@@ -18,9 +20,9 @@
 // however it ends.
 //
 // The work of one click (collection with export, report and clean-up; clean-up; masking) runs as
-// one unit on a worker thread while this window keeps handling messages; its boxes are shown by
-// this window's thread, in order. Clicks during the unit are dropped; a close or Esc is carried
-// out once the unit has ended.
+// one unit, a LongStep, on a worker thread while this window keeps handling messages; its boxes
+// are shown by this window's thread, in order (UiTaskQueue). Clicks during the unit are dropped;
+// a close or Esc is held by the step and carried out once the unit has ended.
 class CKelvoInfoCollectToolMFCDlg : public DialogWindow, private IRunObserver {
 public:
     using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
@@ -43,7 +45,7 @@ protected:
     void OnHandlerException(const std::exception_ptr& error) override;
 
 private:
-    // --- window (KelvoInfoCollectToolMFCDlg.cpp)
+    // --- window
     BOOL OnInitDialog();
     void ContinueInitDialog();
     void SetDialogBackground();
@@ -55,8 +57,10 @@ private:
     void ShowWarningBox(const std::wstring& text);
     void PostQuitRequest(int code);
     std::wstring SaveFolderText() const;
+    // The save folder's text; when there is none, the user is told to select one.
+    std::wstring SaveFolderOrAskForOne();
 
-    // --- buttons and check box (CommandHandlers.cpp)
+    // --- buttons and check box
     void OnCollectLogs();
     void OnBrowse();
     void OnOpenFolder();
@@ -64,8 +68,11 @@ private:
     void OnClearLogs();
     void OnComponentLogsCheck();
     void OnDataMasking();
+    // One click's work as a unit (longStep): the controls are disabled and the taskbar button
+    // shows progress until it ends. An exception of the work is thrown again here.
+    ErrorCode RunUnit(const std::function<ErrorCode()>& work);
 
-    // --- end (Shutdown.cpp)
+    // --- end
     void OnClose();
     void OnDestroy();
     // The session ends (log-off, shutdown) and the process with it, without OnDestroy.
@@ -75,39 +82,23 @@ private:
     void StepBegins(RunStep step, const std::wstring& detail) override;
     void Result(const std::wstring& text, ErrorCode code) override;
     void Warning(const std::wstring& text) override { ShowWarningBox(text); }
-    void Progress(std::size_t done, std::size_t total) override { ReportProgress(done, total); }
+    // From the worker: files done of the total, shown on the taskbar button by this window's thread.
+    void Progress(std::size_t done, std::size_t total) override;
     void OldLogsCleared(const LogFileManager::ClearOutcome&) override {}
     void SwitchesWereOn(const std::wstring& names) override;
     void LeakChecked(const LeakCheckResult&) override {} // in the manifest and the tool log only
     // A result box without its log line (the run logs its own).
     void ShowResultBox(const std::wstring& text, ErrorCode code);
 
-    // --- one click's work off this thread (LongStep.cpp)
-    // Runs work on a worker thread while this thread keeps handling messages. The controls are
-    // disabled and clicks dropped meanwhile; a close or Esc is carried out afterwards. An
-    // exception of the work is thrown again here.
-    ErrorCode RunLongStep(const std::function<ErrorCode()>& work);
-    // Runs task on this window's thread (at once when called there), for the boxes and the shell
-    // of a worker's unit; its exception is thrown again in the caller.
-    void OnWindowThread(const std::function<void()>& task);
-    // Sent by OnWindowThread from a worker; lParam points to the task.
-    static constexpr UINT RunTaskMessage = WM_APP + 1;
-    void RunSentTask(LPARAM task);
-    // From the worker: files done (wParam) of the total (lParam), shown on the taskbar button.
-    void ReportProgress(std::size_t done, std::size_t total);
-    static constexpr UINT ProgressMessage = WM_APP + 2;
-    void OnProgress(WPARAM done, LPARAM total);
-
     std::unique_ptr<IDialogUi> ui;
-    ToolRun run; // tells this window what it does (IRunObserver)
+    // Before the run, which tells this window through them until it has ended.
+    UiTaskQueue uiTasks{hwnd_}; // a worker's boxes, shell calls and progress, run by this window's thread
+    LongStep longStep{hwnd_};   // runs a click's work off this thread, and knows whether one runs
+    ToolRun run;                // tells this window what it does (IRunObserver)
     UniqueGdiObject backgroundBrush;
     HICON icon = nullptr;
     std::optional<int> quitCode;
-    // A unit of work runs (RunLongStep) ...
-    bool busy = false;
-    // ... and the end the user asked for meanwhile: WM_CLOSE, IDCANCEL (Esc), or 0 for none.
-    UINT endAskedWhileBusy = 0;
-    // The running unit's taskbar progress (owned by RunLongStep), null between units.
+    // The running unit's taskbar progress (owned by RunUnit), null between units.
     TaskbarProgress* unitProgress = nullptr;
     std::wstring savePath;
 };

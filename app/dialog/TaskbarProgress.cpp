@@ -1,4 +1,4 @@
-#include "app/TaskbarProgress.h"
+#include "app/dialog/TaskbarProgress.h"
 
 TaskbarProgress::TaskbarProgress(HWND window) : window_(window)
 {

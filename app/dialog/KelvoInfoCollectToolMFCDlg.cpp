@@ -1,4 +1,4 @@
-#include "app/KelvoInfoCollectToolMFCDlg.h"
+#include "app/dialog/KelvoInfoCollectToolMFCDlg.h"
 
 #include "app/AboutDlg.h"
 #include "app/resource.h"
@@ -9,6 +9,8 @@
 #include "logs/OutputFolder.h"
 
 #include <windowsx.h>
+
+#include <array>
 
 namespace {
 
@@ -45,6 +47,73 @@ private:
     HWND window_;
     PAINTSTRUCT paint_{};
     HDC dc_;
+};
+
+// The buttons and the check box are disabled while a unit runs; each gets back the state it had,
+// and the focus goes back where it was.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(HWND dialog) : dialog_(dialog), focus_(::GetFocus())
+    {
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            const HWND control = ::GetDlgItem(dialog_, ids_[i]);
+            wasEnabled_[i] = control && ::IsWindowEnabled(control);
+            if (control)
+                ::EnableWindow(control, FALSE);
+        }
+    }
+    ~ControlsDisabled()
+    {
+        for (std::size_t i = 0; i < ids_.size(); ++i)
+            if (wasEnabled_[i])
+                ::EnableWindow(::GetDlgItem(dialog_, ids_[i]), TRUE);
+        if (focus_ && ::IsChild(dialog_, focus_) && ::IsWindowEnabled(focus_))
+            ::SetFocus(focus_);
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    static constexpr std::array<int, 6> ids_{IDOK,
+                                             IDC_BUTTON_BROWSE,
+                                             IDC_BUTTON_OPEN_FOLDER,
+                                             IDC_BUTTON_CLEAR_LOGS,
+                                             IDC_CHECK_COMPONENT_LOGS,
+                                             IDC_BUTTON_DATA_MASKING};
+    HWND dialog_;
+    HWND focus_;
+    std::array<bool, 6> wasEnabled_{};
+};
+
+// The unit's taskbar progress, known to the window while the unit runs (Progress).
+class ShownProgress {
+public:
+    ShownProgress(TaskbarProgress*& shown, TaskbarProgress& progress) : shown_(shown) { shown_ = &progress; }
+    ~ShownProgress() { shown_ = nullptr; }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
+
+private:
+    TaskbarProgress*& shown_;
+};
+
+// A button shows a busy caption while its work runs; the normal caption comes back when the
+// work ends, however it ends. Set from a worker too (the window's thread handles the change).
+class BusyCaption {
+public:
+    BusyCaption(HWND dialog, int id, const wchar_t* busy, const wchar_t* normal)
+        : dialog_(dialog), id_(id), normal_(normal)
+    {
+        ::SetDlgItemTextW(dialog_, id_, busy);
+    }
+    ~BusyCaption() { ::SetDlgItemTextW(dialog_, id_, normal_); }
+    BusyCaption(const BusyCaption&) = delete;
+    BusyCaption& operator=(const BusyCaption&) = delete;
+
+private:
+    HWND dialog_;
+    int id_;
+    const wchar_t* normal_;
 };
 
 } // namespace
@@ -87,10 +156,10 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
         ::SetBkColor(reinterpret_cast<HDC>(wParam), BackgroundColour);
         return reinterpret_cast<INT_PTR>(backgroundBrush.get());
     case WM_COMMAND:
-        if (busy) {
+        if (longStep.IsRunning()) {
             // Clicks and Enter are dropped while a unit of work runs; Esc ends the dialog after it.
             if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED)
-                endAskedWhileBusy = IDCANCEL;
+                longStep.HoldEndRequest(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
             return TRUE;
         }
         if (HIWORD(wParam) != BN_CLICKED)
@@ -106,8 +175,8 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
         }
         return FALSE;
     case WM_CLOSE:
-        if (busy)
-            endAskedWhileBusy = WM_CLOSE; // carried out once the unit of work has ended
+        if (longStep.IsRunning())
+            longStep.HoldEndRequest(WM_CLOSE, 0); // carried out once the unit of work has ended
         else
             OnClose();
         return TRUE;
@@ -117,14 +186,8 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
     case WM_ENDSESSION:
         OnEndSession(wParam != FALSE);
         return TRUE;
-    case RunTaskMessage:
-        RunSentTask(lParam);
-        return TRUE;
-    case ProgressMessage:
-        OnProgress(wParam, lParam);
-        return TRUE;
     }
-    return FALSE;
+    return uiTasks.HandleMessage(message, lParam) ? TRUE : FALSE;
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& error)
@@ -218,19 +281,21 @@ void CKelvoInfoCollectToolMFCDlg::ShowResultMessage(const std::wstring& text, Er
 
 void CKelvoInfoCollectToolMFCDlg::ShowResultBox(const std::wstring& text, ErrorCode code)
 {
-    OnWindowThread([&] { ui->ShowMessageBox(hwnd_, ResultMessageText(text, code), L"warn", MB_ICONWARNING | MB_OK); });
+    uiTasks.RunAndWait(
+        [&] { ui->ShowMessageBox(hwnd_, ResultMessageText(text, code), L"warn", MB_ICONWARNING | MB_OK); });
 }
 
 int CKelvoInfoCollectToolMFCDlg::AskYesNo(const std::wstring& text)
 {
     int answer = IDNO;
-    OnWindowThread([&] { answer = ui->ShowMessageBox(hwnd_, text, L"Warn", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2); });
+    uiTasks.RunAndWait(
+        [&] { answer = ui->ShowMessageBox(hwnd_, text, L"Warn", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2); });
     return answer;
 }
 
 void CKelvoInfoCollectToolMFCDlg::ShowWarningBox(const std::wstring& text)
 {
-    OnWindowThread([&] { ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK); });
+    uiTasks.RunAndWait([&] { ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK); });
 }
 
 void CKelvoInfoCollectToolMFCDlg::StepBegins(RunStep step, const std::wstring&)
@@ -255,6 +320,14 @@ void CKelvoInfoCollectToolMFCDlg::SwitchesWereOn(const std::wstring& names)
                           Success);
 }
 
+void CKelvoInfoCollectToolMFCDlg::Progress(std::size_t done, std::size_t total)
+{
+    uiTasks.Post([this, done, total] {
+        if (unitProgress)
+            unitProgress->Show(done, total);
+    });
+}
+
 void CKelvoInfoCollectToolMFCDlg::PostQuitRequest(int code)
 {
     quitCode = code;
@@ -268,4 +341,155 @@ std::wstring CKelvoInfoCollectToolMFCDlg::SaveFolderText() const
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(edit)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+std::wstring CKelvoInfoCollectToolMFCDlg::SaveFolderOrAskForOne()
+{
+    std::wstring folder = SaveFolderText();
+    if (folder.empty())
+        ShowResultMessage(L"Please select Folder", Success);
+    return folder;
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
+{
+    const ToolLogOperation operation;
+    const std::wstring folder = SaveFolderOrAskForOne();
+    if (folder.empty())
+        return;
+    const bool clean = IsOutputFolderCleanLogged(folder, run.UserName());
+    if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
+                           L"log files. Do you want to continue?") != IDYES)
+        return;
+
+    // One unit on the worker: its boxes go to the window's thread.
+    RunUnit([this, &folder] {
+        bool collected = false;
+        {
+            BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
+            collected = run.Collect(folder, false);
+        }
+        if (collected)
+            OpenFolderInShell(folder);
+        return Success;
+    });
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnBrowse()
+{
+    const std::optional<std::wstring> chosen = ui->PickFolder(hwnd_, savePath);
+    if (!chosen)
+        return;
+    std::wstring path = *chosen;
+    if (path.size() >= 2 && path.compare(path.size() - 2, 2, L":\\") == 0)
+        path += OutputFolderName; // a drive root gets a folder of its own
+    try {
+        if (!FileSystem::Exists(path))
+            FileSystem::MakeDirectories(path);
+    } catch (const FileSystem::Error&) {
+        ShowWarningBox(L"Create directory failure");
+        return;
+    }
+    savePath = path;
+    ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, savePath.c_str());
+    run.UseOutputFolder(savePath);
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnOpenFolder()
+{
+    const ToolLogOperation operation;
+    OpenFolderInShell(SaveFolderText());
+}
+
+void CKelvoInfoCollectToolMFCDlg::OpenFolderInShell(const std::wstring& path)
+{
+    if (path.empty())
+        return;
+    if (!FileSystem::Exists(path)) {
+        ShowResultMessage(L"Directory does not exist.", Success);
+        return;
+    }
+    uiTasks.RunAndWait([&] {
+        const int result = ui->OpenInShell(hwnd_, path);
+        if (result <= 32)
+            LogLine(LogLevel::Error) << "Failed to open directory. Error code: " << result;
+    });
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnClearLogs()
+{
+    const ToolLogOperation operation;
+    if (AskYesNo(L"Clicking <Yes> will delete all generated log files.\nPlease confirm that the logs have been "
+                 L"collected before deleting.") != IDYES)
+        return;
+    RunUnit([this] {
+        const ErrorCode code = run.ClearOldLogs();
+        if (code == Success)
+            ShowResultMessage(L"Delete log completed", Success);
+        else
+            ShowResultMessage(L"Some log files were not successfully deleted, possibly because the files were "
+                              L"occupied, but it does not affect the use of the editor or tool.",
+                              Success);
+        return code;
+    });
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnComponentLogsCheck()
+{
+    const ToolLogOperation operation;
+    const LRESULT state = ::SendDlgItemMessageW(hwnd_, IDC_CHECK_COMPONENT_LOGS, BM_GETCHECK, 0, 0);
+    if (state != BST_CHECKED && state != BST_UNCHECKED)
+        return;
+    const bool on = state == BST_CHECKED;
+    const ErrorCode code = run.SwitchComponentLogs(on);
+    if (code != Success)
+        ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
+{
+    const ToolLogOperation operation;
+    const std::wstring folder = SaveFolderOrAskForOne();
+    if (folder.empty())
+        return;
+    RunUnit([this, &folder] {
+        BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
+        const ErrorCode code = run.Mask(folder);
+        if (code == Success)
+            ShowResultMessage(L"Data masking success!", Success);
+        return code;
+    });
+}
+
+ErrorCode CKelvoInfoCollectToolMFCDlg::RunUnit(const std::function<ErrorCode()>& work)
+{
+    const ControlsDisabled disabled(hwnd_);
+    TaskbarProgress progress(hwnd_);
+    const ShownProgress shown(unitProgress, progress);
+    return longStep.Run(work);
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnClose()
+{
+    if (!run.EditorRunning()) {
+        EndWith(IDCANCEL);
+        return;
+    }
+    ShowResultMessage(L"Please close the editor before closing the tool, otherwise it may cause the debug mode to "
+                      L"fail to disable properly.",
+                      Success);
+}
+
+void CKelvoInfoCollectToolMFCDlg::OnDestroy()
+{
+    run.End();
+}
+
+// Windows ends the process after this message without destroying the window, so OnDestroy would
+// never turn the product's debug logging off. Nobody is there to read a box: results are logged.
+// A unit of work may be running: the session waits only for the registry call it is in.
+void CKelvoInfoCollectToolMFCDlg::OnEndSession(bool ending)
+{
+    if (ending)
+        run.EndForWindowsSession();
 }
