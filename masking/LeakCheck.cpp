@@ -43,10 +43,10 @@ public:
     std::uint64_t InFile(const std::wstring& path)
     {
         const UniqueFile file = FileSystem::OpenForReading(path);
-        for (;;) {
-            const std::size_t read = FileSystem::ReadSome(file, piece_.get(), PieceBytes, path);
-            if (read == 0)
-                break;
+        // A short read is the end: asking again only to hear so costs as much as a small file's
+        // whole read.
+        for (std::size_t read = PieceBytes; read == PieceBytes;) {
+            read = FileSystem::ReadSome(file, piece_.get(), PieceBytes, path);
             counter_.Write(piece_.get(), read);
         }
         return counter_.Finish();

@@ -28,7 +28,8 @@ double TimeXcopy(const std::wstring& from, const std::wstring& to)
     return SecondsSince(start);
 }
 
-// Every file below folder read once in 1 MiB pieces, as the leak check reads them; the bytes read.
+// Every file below folder read once in 1 MiB pieces, as the leak check reads them (a short read
+// is the end); the bytes read.
 std::uint64_t ReadEveryFile(const std::wstring& folder)
 {
     static std::vector<char> piece(1 << 20);
@@ -39,8 +40,10 @@ std::uint64_t ReadEveryFile(const std::wstring& folder)
             continue;
         }
         const UniqueFile file = FileSystem::OpenForReading(entry.path);
-        while (const std::size_t read = FileSystem::ReadSome(file, piece.data(), piece.size(), entry.path))
+        for (std::size_t read = piece.size(); read == piece.size();) {
+            read = FileSystem::ReadSome(file, piece.data(), piece.size(), entry.path);
             total += read;
+        }
     }
     return total;
 }
