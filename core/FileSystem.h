@@ -62,6 +62,8 @@ struct FileStamp {
     std::uint64_t size = 0;
 };
 FileStamp StampOf(const std::wstring& path);
+// The system's time now, as file times are kept (a FILETIME as one number).
+std::uint64_t Now();
 
 // One level; false when a directory is already there; throws when the parent is missing or the
 // name is taken by a file.

@@ -2,10 +2,11 @@
 #include "core/ErrorCode.h"
 #include "core/Progress.h"
 #include "masking/HelperStepHook.h"
+#include "masking/LeakCheck.h"
 #include "masking/rules/TextMasker.h"
 
 #include <functional>
-
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,8 +29,10 @@ public:
     std::string MaskPersonalData(const std::string& text) const;
 
     // masking/MaskFolder.cpp
-    // A text file of the folder has been masked: how many places each step masked in it.
-    using FileMasked = std::function<void(const std::wstring& path, const MaskCounts& counts)>;
+    // A text file of the folder has been masked: how many places each step masked in it, and what
+    // was written into it for the leak check (empty when the file was left as it was).
+    using FileMasked = std::function<void(const std::wstring& path, const MaskCounts& counts,
+                                          const std::optional<WrittenContent>& written)>;
     // With progress, the text files are counted first and each masked one is reported as done of
     // the total (on the calling thread); so is each file to fileMasked.
     ErrorCode MaskFolder(const std::wstring& folder, const ProgressReport& progress = ProgressReport(),

@@ -30,15 +30,11 @@ std::u16string InCase(const std::wstring& name, bool upper)
     return std::u16string(text.begin(), text.end());
 }
 
-NameOccurrences CounterOf(const std::wstring& userName)
-{
-    return NameOccurrences(InCase(userName, false), InCase(userName, true));
-}
 
 // Reads files for the check, a piece at a time into a buffer of its own.
 class ContentCounter {
 public:
-    explicit ContentCounter(const std::wstring& userName) : counter_(CounterOf(userName)), piece_(new char[PieceBytes]) {}
+    explicit ContentCounter(const std::wstring& userName) : counter_(NameCounterFor(userName)), piece_(new char[PieceBytes]) {}
 
     std::uint64_t InFile(const std::wstring& path)
     {
@@ -61,7 +57,10 @@ private:
 // workers side by side, so that reading one file and searching another overlap.
 class FolderLeakCheck {
 public:
-    explicit FolderLeakCheck(const std::wstring& userName) : userName_(userName), names_(CounterOf(userName)) {}
+    FolderLeakCheck(const std::wstring& userName, const MaskedContents* masked)
+        : userName_(userName), masked_(masked), names_(NameCounterFor(userName))
+    {
+    }
 
     void Walk(const std::wstring& folder, const std::wstring& skipName)
     {
@@ -75,6 +74,8 @@ public:
             finding.inName = names_.Finish();
             if (finding.folder)
                 Walk(entry.path, std::wstring());
+            else if (const WrittenContent* written = CountedByMasking(entry))
+                finding.inContent = written->nameOccurrences;
             else
                 files_.push_back(entries_.size());
             entries_.push_back(finding); // a folder after what it holds
@@ -101,6 +102,7 @@ public:
     void Report(LeakCheckResult& result) const
     {
         result.filesRead = files_.size();
+        result.filesCountedByMasking = countedByMasking_;
         for (const LeakFinding& finding : entries_) {
             if (finding.inName + finding.inContent == 0)
                 continue;
@@ -112,6 +114,18 @@ public:
 private:
     // Enough to keep the disk and the search busy at once; more only compete for the cache.
     static constexpr std::size_t MostReaders = 4;
+
+    const WrittenContent* CountedByMasking(const FileSystem::Entry& entry)
+    {
+        if (!masked_)
+            return nullptr;
+        const auto found = masked_->files.find(entry.path);
+        if (found == masked_->files.end() || found->second.bytes != entry.size ||
+            entry.lastWriteTime > masked_->endedBy)
+            return nullptr;
+        ++countedByMasking_;
+        return &found->second;
+    }
 
     void ReadNextFiles()
     {
@@ -128,7 +142,9 @@ private:
     }
 
     const std::wstring userName_;
+    const MaskedContents* masked_;
     NameOccurrences names_;
+    std::uint64_t countedByMasking_ = 0;
     std::vector<LeakFinding> entries_; // every file and folder, in the order they are reported
     std::vector<std::size_t> files_;   // the files among them, to read
     std::atomic<std::size_t> next_{0};
@@ -137,13 +153,19 @@ private:
 
 } // namespace
 
-LeakCheckResult CheckForUserName(const std::wstring& folder, const std::wstring& userName, const std::wstring& skipName)
+NameOccurrences NameCounterFor(const std::wstring& userName)
+{
+    return NameOccurrences(InCase(userName, false), InCase(userName, true));
+}
+
+LeakCheckResult CheckForUserName(const std::wstring& folder, const std::wstring& userName, const std::wstring& skipName,
+                                 const MaskedContents* masked)
 {
     LeakCheckResult result;
     if (userName.size() < ShortestCheckedName)
         return result;
     result.checked = true;
-    FolderLeakCheck check(userName);
+    FolderLeakCheck check(userName, masked);
     check.Walk(folder, skipName);
     check.ReadFiles();
     check.Report(result);

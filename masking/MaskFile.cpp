@@ -85,13 +85,16 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
         // Masks the rest of the file piece by piece; next gives the pieces (empty at the end),
         // emit takes the masked text, which is handed on about a piece at a time.
         const auto maskRest = [&](auto next, auto emit, std::size_t emitBytes) {
+            const auto handOn = [&] {
+                run.Wrote(masked.data(), masked.size() * sizeof(CharT));
+                emit(masked.data(), masked.size() * sizeof(CharT));
+                masked.clear();
+            };
             if (!maskPiece(std::string_view(source.firstBytes, source.firstCount)))
                 return Outcome::OddLength;
             for (;;) {
-                if (masked.size() * sizeof(CharT) >= emitBytes) {
-                    emit(masked.data(), masked.size() * sizeof(CharT));
-                    masked.clear();
-                }
+                if (masked.size() * sizeof(CharT) >= emitBytes)
+                    handOn();
                 std::string_view piece;
                 try {
                     piece = next();
@@ -104,8 +107,7 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
                     return Outcome::OddLength;
             }
             masker.Finish(masked);
-            emit(masked.data(), masked.size() * sizeof(CharT));
-            masked.clear();
+            handOn();
             return Outcome::Done;
         };
 
@@ -150,7 +152,10 @@ Outcome MaskInto(MaskedTextFile& source, const std::wstring& target, MaskingRun&
     }
     job.source = std::move(source.file); // closed by the helper before the original is replaced
     failedCommit = run.commits.Add(std::move(job));
-    return failedCommit ? Outcome::CannotWrite : Outcome::Done;
+    if (failedCommit)
+        return Outcome::CannotWrite;
+    run.EndWriting();
+    return Outcome::Done;
 }
 
 // After a failure part way through a text: the masker and its output are made ready for the next.
@@ -222,6 +227,7 @@ ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& 
 
 ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run)
 {
+    run.BeginWriting(); // nothing written yet: a file left as it is has no record
     MaskedTextFile file;
     const ErrorCode opened = ReadTextFile(source, file, run, source == target);
     if (opened != Success)

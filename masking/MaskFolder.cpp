@@ -25,6 +25,8 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, const ProgressRepo
         tally.EndCounting();
     }
     MaskingRun run(userName_, helperStepHook_);
+    if (fileMasked)
+        run.CountNameInWritten();
     const ErrorCode walked = MaskFolder(folder, run, tally, fileMasked);
     const ErrorCode committed = run.FinishCommits();
     if (walked == Success && committed == Success)
@@ -65,7 +67,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, P
                     const MaskCounts utf16 = run.Masker<wchar_t>().TakeCounts();
                     for (std::size_t i = 0; i < counts.size(); ++i)
                         counts[i] += utf16[i];
-                    fileMasked(entry.path, counts);
+                    fileMasked(entry.path, counts, run.LastWritten());
                 }
             }
         }

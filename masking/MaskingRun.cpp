@@ -41,3 +41,30 @@ char* MaskingRun::ReadBuffer(std::size_t bytes)
     }
     return reinterpret_cast<char*>(read_.get());
 }
+
+void MaskingRun::CountNameInWritten()
+{
+    if (!nameCounter_)
+        nameCounter_.emplace(NameCounterFor(userName_));
+}
+
+void MaskingRun::BeginWriting()
+{
+    lastWritten_.reset();
+    writtenBytes_ = 0;
+    if (nameCounter_)
+        nameCounter_->Finish(); // what a file left part way through had written goes
+}
+
+void MaskingRun::Wrote(const void* data, std::size_t size)
+{
+    writtenBytes_ += size;
+    if (nameCounter_)
+        nameCounter_->Write(static_cast<const char*>(data), size);
+}
+
+void MaskingRun::EndWriting()
+{
+    if (nameCounter_)
+        lastWritten_ = WrittenContent{writtenBytes_, nameCounter_->Finish()};
+}

@@ -2,10 +2,14 @@
 #include "core/ErrorCode.h"
 #include "masking/CommitQueue.h"
 #include "masking/HelperStepHook.h"
+#include "masking/LeakCheck.h"
+#include "masking/rules/NameOccurrences.h"
 #include "masking/rules/TextMasker.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What one masking run reuses from file to file, so that a small file costs no allocation and no
@@ -54,6 +58,16 @@ public:
             return maskedUtf16_;
     }
 
+    // What the run wrote into the last file it rewrote whole: its bytes and how often the user's
+    // name occurs in them, counted as the leak check counts (masking/LeakCheck.h), so that the
+    // check need not read the file again. Counted once CountNameInWritten has been called; empty
+    // when the last file was left as it was.
+    void CountNameInWritten();
+    void BeginWriting();
+    void Wrote(const void* data, std::size_t size);
+    void EndWriting();
+    const std::optional<WrittenContent>& LastWritten() const { return lastWritten_; }
+
 private:
     std::wstring userName_;
     TextMasker<char> utf8_;
@@ -63,4 +77,7 @@ private:
     // wchar_t storage, so that UTF-16 text read into it is masked where it lies.
     std::unique_ptr<wchar_t[]> read_;
     std::size_t readBytes_ = 0;
+    std::optional<NameOccurrences> nameCounter_;
+    std::uint64_t writtenBytes_ = 0;
+    std::optional<WrittenContent> lastWritten_;
 };

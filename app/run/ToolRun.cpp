@@ -203,15 +203,22 @@ ErrorCode ToolRun::Mask(const std::wstring& folder)
     observer_.StepBegins(RunStep::Mask, std::wstring());
     manifest_.Describe(folder, UserName());
     manifest_.BeginUnit("mask");
+    MaskedContents masked;
     const ErrorCode code = DataMasking(UserName()).MaskFolder(
         folder, ToObserver(),
-        [this](const std::wstring& path, const MaskCounts& counts) { manifest_.RecordMaskedFile(path, counts); });
+        [this, &masked](const std::wstring& path, const MaskCounts& counts,
+                        const std::optional<WrittenContent>& written) {
+            manifest_.RecordMaskedFile(path, counts);
+            if (written)
+                masked.files[path] = *written;
+        });
+    masked.endedBy = FileSystem::Now();
     if (code != Success) {
         Report(L"Data masking failure", code);
     } else {
         // What masking left of the user's name, in every file and name of the folder.
         try {
-            const LeakCheckResult result = CheckForUserName(folder, UserName(), ManifestName);
+            const LeakCheckResult result = CheckForUserName(folder, UserName(), ManifestName, &masked);
             manifest_.RecordLeakCheck(result);
             if (result.checked)
                 LogLine(LogLevel::Info) << "leak check: the user name occurs " << result.total << " times in "

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -48,10 +49,32 @@ std::uint64_t ReadEveryFile(const std::wstring& folder)
     return total;
 }
 
-double TimeMaskFolder(DataMasking& masking, const std::wstring& folder)
+// What the calling thread has spent on the processor, in seconds: masking reads, masks and counts
+// on it (its helpers only write), so this is where counting the name adds its cost.
+double ThreadProcessorSeconds()
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// counted: as the tool masks, each file's written content recorded for the leak check.
+double TimeMaskFolder(DataMasking& masking, const std::wstring& folder, MaskedContents* counted = nullptr)
 {
     const Clock::time_point start = Clock::now();
-    const ErrorCode result = masking.MaskFolder(folder);
+    const ErrorCode result =
+        counted ? masking.MaskFolder(folder, ProgressReport(),
+                                     [counted](const std::wstring& path, const MaskCounts&,
+                                               const std::optional<WrittenContent>& written) {
+                                         if (written)
+                                             counted->files[path] = *written;
+                                     })
+                : masking.MaskFolder(folder);
+    if (counted)
+        counted->endedBy = FileSystem::Now();
     const double seconds = SecondsSince(start);
     if (result != Success)
         throw std::runtime_error("MaskFolder failed with " + std::to_string(result));
@@ -80,21 +103,55 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
     std::vector<double> xcopyTimes, maskTimes, ratios, smallRates, leakTimes;
     for (unsigned round = 1; round <= rounds; ++round) {
         // Each side works on a fresh copy in the system's cache, as after a collection.
-        const double xcopy = TimeXcopy(planted, masked);
-        const double mask = TimeMaskFolder(masking, masked);
-        // The leak check after masking reads every file of the folder once.
-        const auto leakStart = std::chrono::steady_clock::now();
-        const LeakCheckResult leaks = CheckForUserName(masked, Utf8ToWide(BenchmarkUserName));
-        const double leak = std::chrono::duration<double>(std::chrono::steady_clock::now() - leakStart).count();
+        // Each masking works on a fresh copy in the system's cache, as after a collection: once
+        // plainly and once as the tool masks (counting the name in what it writes), in turns so
+        // that neither always goes first.
+        double xcopy = 0, mask = 0, maskCounting = 0, after = 0, rereading = 0, reading = 0;
+        double processor = 0, processorCounting = 0; // the masking thread's, in each masking
+        LeakCheckResult leaks, reread;
+        std::uint64_t read = 0;
+        for (const bool counting : {round % 2 == 0, round % 2 != 0}) {
+            const double copy = TimeXcopy(planted, masked);
+            if (counting) {
+                MaskedContents counted;
+                const double processorBefore = ThreadProcessorSeconds();
+                maskCounting = TimeMaskFolder(masking, masked, &counted);
+                processorCounting = ThreadProcessorSeconds() - processorBefore;
+                // The check after masking as the tool runs it: only what masking did not write is read.
+                const Clock::time_point start = Clock::now();
+                leaks = CheckForUserName(masked, Utf8ToWide(BenchmarkUserName), std::wstring(), &counted);
+                after = SecondsSince(start);
+            } else {
+                xcopy = copy;
+                const double processorBefore = ThreadProcessorSeconds();
+                mask = TimeMaskFolder(masking, masked);
+                processor = ThreadProcessorSeconds() - processorBefore;
+                // Without masking's counts every file is read again; and what reading alone costs.
+                Clock::time_point start = Clock::now();
+                reread = CheckForUserName(masked, Utf8ToWide(BenchmarkUserName));
+                rereading = SecondsSince(start);
+                start = Clock::now();
+                read = ReadEveryFile(masked);
+                reading = SecondsSince(start);
+            }
+        }
+        // The whole masking's time varies by more than counting costs, so the counting is measured
+        // on the masking thread's processor time, where it runs.
+        const double counting = processorCounting - processor;
+        const double leak = counting + after;
         leakTimes.push_back(leak / mask);
-        // What reading the same files alone costs, for comparison.
-        const auto readStart = std::chrono::steady_clock::now();
-        const std::uint64_t read = ReadEveryFile(masked);
-        const double reading = std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
-        std::printf("round %u: reading the %.0f MiB alone %.2f s\n", round, read / MiB, reading);
-        std::printf("round %u: leak check %.2f s over %llu files (%llu places found), %.3f of MaskFolder\n", round,
-                    leak, static_cast<unsigned long long>(leaks.filesRead),
-                    static_cast<unsigned long long>(leaks.total), leak / mask);
+        std::printf("round %u: leak check %.2f s = counting in what masking writes %.2f s (the masking thread's "
+                    "processor time %.2f s, %.2f s without) + the check after %.2f s (%llu files read, %llu as "
+                    "masking counted them, %llu places found): %.3f of MaskFolder; wall times: MaskFolder %.2f s, "
+                    "counting %.2f s\n",
+                    round, leak, counting, processorCounting, processor, after,
+                    static_cast<unsigned long long>(leaks.filesRead),
+                    static_cast<unsigned long long>(leaks.filesCountedByMasking),
+                    static_cast<unsigned long long>(leaks.total), leak / mask, mask, maskCounting);
+        std::printf("round %u: reading every file again instead %.2f s (%llu places found, %.3f of MaskFolder); "
+                    "reading the %.0f MiB alone %.2f s\n",
+                    round, rereading, static_cast<unsigned long long>(reread.total), rereading / mask, read / MiB,
+                    reading);
         // The small files alone: the same folder without its big files.
         TimeXcopy(planted, smallOnly);
         for (const PlantedFile& file : files)
@@ -113,7 +170,8 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
                 Median(maskTimes), bytes / 1e6 / Median(maskTimes));
     std::printf("  MaskFolder/xcopy: %.2f (goal <= 1.5)\n", Median(ratios));
     std::printf("  small files masked per second: %.0f\n", Median(smallRates));
-    std::printf("  leak check / MaskFolder: %.3f (goal <= 0.10)\n", Median(leakTimes));
+    std::printf("  leak check / MaskFolder: %.3f (goal <= 0.10; the counting in masking and the check after)\n",
+                Median(leakTimes));
     PrintPeak("so far");
     for (const std::wstring& folder : {planted, masked, smallOnly, parent + L"\\tool log"})
         FileSystem::RemoveTree(folder);
