@@ -76,7 +76,19 @@ void ReplacementFile::commit()
     moveIntoPlace();
 }
 
+void ReplacementFile::commitWithoutFlush()
+{
+    KeepReplacedBasics();
+    moveIntoPlace();
+}
+
 void ReplacementFile::flush()
+{
+    KeepReplacedBasics();
+    flushWritten();
+}
+
+void ReplacementFile::KeepReplacedBasics()
 {
     if (keepBasics_) {
         // Set on the new file before it is flushed, so that they are as durable as its content.
@@ -91,7 +103,6 @@ void ReplacementFile::flush()
             Throw("cannot write file", error, temporary_);
         }
     }
-    flushWritten();
 }
 
 void ReplacementFile::flushWritten()
@@ -121,11 +132,14 @@ void ReplacementFile::moveIntoPlace()
     file_.reset();
 }
 
-void ReplaceWholeFile(const std::wstring& path, std::string_view data)
+void ReplaceWholeFile(const std::wstring& path, std::string_view data, Flushed flushed)
 {
     ReplacementFile file(path);
     file.write(data.data(), data.size());
-    file.commit();
+    if (flushed == Flushed::Yes)
+        file.commit();
+    else
+        file.commitWithoutFlush();
 }
 
 } // namespace FileSystem

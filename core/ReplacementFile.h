@@ -27,6 +27,11 @@ public:
 
     void write(const void* data, std::size_t size); // throws on a short or failed write
     void commit();                                  // flush() then moveIntoPlace()
+    // For a file whose loss in a power cut costs nothing that the files around it do not lose too
+    // (a record of a folder whose files are not flushed either): put in place without waiting for
+    // the disk, which may mean waiting for everything else written before it. Readers still see
+    // the old content or the new, never part of it.
+    void commitWithoutFlush();
     // The two steps of commit(). flush() puts the content and the kept attributes on disk; it may
     // run on another thread than the other calls, but not at the same time as them.
     void flush();
@@ -37,6 +42,7 @@ public:
 
 private:
     void create();
+    void KeepReplacedBasics();
     void discard() noexcept;
     std::wstring target_;
     std::wstring temporary_;
@@ -46,7 +52,8 @@ private:
     bool committed_ = false;
 };
 
-// Safe whole-file replace through ReplacementFile.
-void ReplaceWholeFile(const std::wstring& path, std::string_view data);
+// Safe whole-file replace through ReplacementFile; Flushed::No commits without the flush.
+enum class Flushed { Yes, No };
+void ReplaceWholeFile(const std::wstring& path, std::string_view data, Flushed flushed = Flushed::Yes);
 
 } // namespace FileSystem

@@ -239,5 +239,7 @@ std::string OutputManifest::Text()
 
 void OutputManifest::Write()
 {
-    FileSystem::ReplaceWholeFile(folder_ + L"\\" + ManifestName, Text());
+    // Not flushed: the files it describes are not either, and the flush would wait for all of
+    // them to reach the disk. The replacement still shows readers a whole manifest, old or new.
+    FileSystem::ReplaceWholeFile(folder_ + L"\\" + ManifestName, Text(), FileSystem::Flushed::No);
 }
