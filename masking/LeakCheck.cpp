@@ -30,11 +30,10 @@ std::u16string InCase(const std::wstring& name, bool upper)
     return std::u16string(text.begin(), text.end());
 }
 
-
 // Reads files for the check, a piece at a time into a buffer of its own.
 class ContentCounter {
 public:
-    explicit ContentCounter(const std::wstring& userName) : counter_(NameCounterFor(userName)), piece_(new char[PieceBytes]) {}
+    explicit ContentCounter(const NameOccurrences& counter) : counter_(counter), piece_(new char[PieceBytes]) {}
 
     std::uint64_t InFile(const std::wstring& path)
     {
@@ -58,7 +57,7 @@ private:
 class FolderLeakCheck {
 public:
     FolderLeakCheck(const std::wstring& userName, const MaskedContents* masked)
-        : userName_(userName), masked_(masked), names_(NameCounterFor(userName))
+        : masked_(masked), names_(NameCounterFor(userName))
     {
     }
 
@@ -129,7 +128,7 @@ private:
 
     void ReadNextFiles()
     {
-        ContentCounter counter(userName_);
+        ContentCounter counter(names_); // a counter of its own, from the walk's (done by now)
         try {
             for (std::size_t i = next_++; i < files_.size() && !failed_; i = next_++) {
                 LeakFinding& finding = entries_[files_[i]];
@@ -141,7 +140,6 @@ private:
         }
     }
 
-    const std::wstring userName_;
     const MaskedContents* masked_;
     NameOccurrences names_;
     std::uint64_t countedByMasking_ = 0;

@@ -7,6 +7,7 @@
 //
 // Each start is closed again through the title-bar close request. The stand-in is removed at the
 // end, as are the log switches, the output folder and the lines the tool logged at the drive root.
+#include "benchmarks/common/BenchmarkText.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "product/GetProductRegInfo.h"
@@ -31,8 +32,6 @@ namespace {
 
 const wchar_t kVendorKey[] = L"SOFTWARE\\Kelvo Software";
 
-using Clock = std::chrono::steady_clock;
-
 bool UserKeyExists(const wchar_t* key)
 {
     UniqueKey handle;
@@ -55,13 +54,6 @@ bool DialogReady(HWND dialog)
         if (!IsWindowEnabled(GetDlgItem(dialog, id)))
             return false;
     return Responds(dialog, 1000);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.size() % 2 != 0 ? values[values.size() / 2]
-                                  : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
 }
 
 // The start's check that the editor is not running, in milliseconds (median of rounds): through
