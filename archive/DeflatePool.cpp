@@ -1,80 +1,50 @@
 #include "archive/DeflatePool.h"
 
-#include <zlib.h>
+#include "archive/DeflateStreamJoin.h"
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
-constexpr std::size_t DictionaryLimit = 32 * 1024; // deflate's window
+// zlib's default level: libdeflate's is faster at it and packs as small or smaller.
+constexpr int Level = 6;
 
 } // namespace
 
-// zlib's deflate state for raw deflate (the zip entry carries its own CRC), reset for each block.
+// A libdeflate compressor, which keeps its match finder between blocks. Each block becomes a whole
+// raw deflate stream (the zip entry carries its own CRC); all but the entry's last are left open
+// to be followed by the next.
 class DeflatePool::Deflater {
 public:
-    Deflater()
+    Deflater() : compressor_(libdeflate_alloc_compressor(Level))
     {
-        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::runtime_error("zlib: cannot start deflate");
+        if (!compressor_)
+            throw std::runtime_error("libdeflate: cannot start deflate");
     }
-    ~Deflater() { deflateEnd(&stream_); }
+    ~Deflater() { libdeflate_free_compressor(compressor_); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
     void Deflate(DeflateBlock& block)
     {
-        Check("deflateReset", deflateReset(&stream_));
-        if (block.previous) {
-            const BlockData& previous = *block.previous;
-            const std::size_t dictionary = std::min(previous.size, DictionaryLimit);
-            if (dictionary > 0)
-                Check("deflateSetDictionary",
-                      deflateSetDictionary(&stream_, previous.bytes.data() + previous.size - dictionary,
-                                           static_cast<uInt>(dictionary)));
-            block.previous.reset(); // zlib holds its own copy now: the buffer may be reused
-        }
         const BlockData& input = *block.data;
         const unsigned char* data = input.bytes.data();
-        block.crc = static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), data, static_cast<uInt>(input.size)));
-
-        // The bound holds for Z_FINISH; a sync flush adds a few bytes, so the loop may grow it.
-        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(input.size)) + 64;
+        block.crc = libdeflate_crc32(0, data, input.size);
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, input.size) + JoinTailBytes;
         if (block.output.size() < bound)
             block.output.resize(bound);
-        const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
-        stream_.next_in = data;
-        stream_.avail_in = static_cast<uInt>(input.size);
-        block.produced = 0;
-        for (;;) {
-            stream_.next_out = block.output.data() + block.produced;
-            stream_.avail_out = static_cast<uInt>(block.output.size() - block.produced);
-            const int result = deflate(&stream_, flush);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                Fail("deflate", result);
-            block.produced = block.output.size() - stream_.avail_out;
-            if (flush == Z_FINISH ? result == Z_STREAM_END : stream_.avail_out != 0)
-                break;
-            block.output.resize(block.output.size() * 2);
-        }
+        block.produced = libdeflate_deflate_compress(compressor_, data, input.size, block.output.data(), bound);
+        if (block.produced == 0)
+            throw std::runtime_error("libdeflate: a block's output exceeded its bound");
+        if (!block.last)
+            block.produced = LeaveDeflateStreamOpen(block.output.data(), block.produced);
     }
 
 private:
-    void Check(const char* what, int code) const
-    {
-        if (code != Z_OK)
-            Fail(what, code);
-    }
-
-    [[noreturn]] void Fail(const char* what, int code) const
-    {
-        throw std::runtime_error(std::string("zlib: ") + what + " failed with " + std::to_string(code) +
-                                 (stream_.msg ? std::string(": ") + stream_.msg : std::string()));
-    }
-
-    z_stream stream_{};
+    libdeflate_compressor* compressor_;
 };
 
 struct BlockBuffers::Shelf {

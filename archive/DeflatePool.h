@@ -10,8 +10,7 @@
 #include <mutex>
 #include <vector>
 
-// The bytes of one block of an entry's content. Shared: the block deflates them, and the block
-// after it in the stream primes its deflate with their end, so the dictionary is never copied.
+// The bytes of one block of an entry's content, shared between the reader and the block's deflate.
 struct BlockData {
     std::vector<unsigned char> bytes; // as many as a block holds
     std::size_t size = 0;             // of them in use
@@ -33,16 +32,13 @@ private:
     std::shared_ptr<Shelf> shelf_;
 };
 
-// One piece of a raw deflate stream, deflated on its own. Primed with the end of the block before
-// it as the dictionary, and ended with a sync flush (or, the last one, the stream's end), the
-// pieces' outputs laid end to end make one valid deflate stream.
+// One piece of a raw deflate stream, deflated on its own, without the block before it as a
+// dictionary. Ended on a byte boundary with an empty stored block (or, the last one, with the
+// stream's end), the pieces' outputs laid end to end make one valid deflate stream.
 struct DeflateBlock {
     // Set by the owner before DeflatePool::Submit, left alone until DeflatePool::Wait returns.
-    std::shared_ptr<const BlockData> data;     // what the block deflates
-    std::shared_ptr<const BlockData> previous; // the block before it in the stream, if any: its
-                                               // last 32 KiB are the dictionary. The pool lets go
-                                               // of it once the deflate is primed.
-    bool last = false;                         // ends the stream
+    std::shared_ptr<const BlockData> data; // what the block deflates
+    bool last = false;                     // ends the stream
 
     // Set by the pool.
     std::vector<unsigned char> output; // grows to what the block needs, and is kept for reuse
@@ -55,7 +51,7 @@ private:
     std::exception_ptr error_;
 };
 
-// Worker threads, each with its own zlib state, that deflate blocks at zlib's default level. The
+// Worker threads, each with its own compressor, that deflate blocks at zlib's default level. The
 // threads start with the first block and are stopped and joined by the destructor; blocks not yet
 // taken are then left as they are. A submitted block must outlive the pool or be waited for.
 class DeflatePool {
@@ -67,7 +63,7 @@ public:
     DeflatePool& operator=(const DeflatePool&) = delete;
 
     void Submit(DeflateBlock& block);
-    // Until the block is deflated; throws what deflating it threw (zlib failures as
+    // Until the block is deflated; throws what deflating it threw (compressor failures as
     // std::runtime_error).
     void Wait(DeflateBlock& block);
 

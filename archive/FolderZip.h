@@ -16,7 +16,7 @@ struct PackedArchive {
 // failure no half archive is left and an existing archive is untouched. progress: files done of
 // the total (count first, as core/Progress.h's ProgressTally does). Throws FileSystem::Error for
 // a file-system failure (a source that cannot be read, the archive that cannot be written) and
-// std::runtime_error for anything else (e.g. a zlib failure). Returns the archive's size and
+// std::runtime_error for anything else (e.g. a compressor failure). Returns the archive's size and
 // SHA-256, worked out from the bytes as they were written.
 //
 // The walk follows the file-system layer's rules: links and junctions (reparse points) are left

@@ -114,8 +114,8 @@ ZipArchiveWriter::ZipArchiveWriter(Output output, std::size_t blockBytes, unsign
 
 ZipArchiveWriter::~ZipArchiveWriter() = default;
 
-// Deflate may expand data it cannot compress, by zlib's bound a little over 0.03 % plus a few
-// bytes per block, and each block's sync flush adds about 5 bytes; for blocks of 16 KiB and more
+// Deflate may expand data it cannot compress, as stored blocks 5 bytes per 64 KiB plus a few bytes
+// per block, and each block's join adds 5 bytes more; for blocks of 16 KiB and more
 // a margin of 1/1024 plus 1 KiB is well above both, smaller blocks add 16 bytes each. Whether the
 // sizes need Zip64 has to be known before the entry's header is written, so the decision rests on
 // this bound.
@@ -154,12 +154,10 @@ void ZipArchiveWriter::AddFile(std::string_view name, DosDateTime modified, std:
 }
 
 // Reads the entry's blocks and hands each to the workers; the last is the one that reaches size or
-// meets the source's end (an empty one when the source ends just after a full block). Each block
-// holds on to the one before it until its deflate is primed with that one's end.
+// meets the source's end (an empty one when the source ends just after a full block).
 void ZipArchiveWriter::ReadBlocks(std::uint64_t size, const Source& source)
 {
     std::uint64_t taken = 0;
-    std::shared_ptr<const BlockData> previous;
     bool last = false;
     while (!last) {
         DeflateBlock& block = FreeBlock();
@@ -179,10 +177,8 @@ void ZipArchiveWriter::ReadBlocks(std::uint64_t size, const Source& source)
         }
         last = ended || taken == size;
         input->size = filled;
-        block.data = input;
-        block.previous = std::move(previous);
+        block.data = std::move(input);
         block.last = last;
-        previous = std::move(input);
         pool_.Submit(block);
         Queue({nullptr, &block});
     }
@@ -233,7 +229,6 @@ void ZipArchiveWriter::WriteFirstStep()
     pool_.Wait(block);
     const std::size_t size = block.data->size;
     block.data.reset();
-    block.previous.reset();
     Entry& entry = *writing_;
     Append(block.output.data(), block.produced);
     entry.compressedSize += block.produced;

@@ -29,22 +29,22 @@ DosDateTime ToDosDateTime(int year, int month, int day, int hour, int minute, in
 // Portable: no Windows headers; the Windows side gives it names and file times (ZipWriter).
 //
 // Each entry's content is cut into blocks (256 KiB unless told) that worker threads (one per core
-// unless told) deflate at once, each primed with up to 32 KiB of the block before it, so together
-// they are one deflate stream; the archive is the same format as a single deflate would give, a
-// few bytes longer per block. A block's bytes are shared with the next block's deflate as its
-// dictionary, not copied; each block's CRC-32 is combined into the entry's, not worked out again.
+// unless told) deflate at once, each on its own, and that are joined into one deflate stream; the
+// archive is the same format as a single deflate would give, a little longer for the matches a
+// block cannot take from the one before it (under 1 % on logs). Each block's CRC-32 is combined
+// into the entry's, not worked out again.
 // The sources are read and the output is called on the calling thread only. AddFile returns once
 // its source is read; the blocks still being deflated are written by the following calls, and all
 // by Finish().
 //
 // Memory stays bounded whatever the sizes: at most two blocks per worker plus two are in flight,
-// each with its output (a little over a block) and its input buffer, and one input buffer more
-// holds the dictionary of the block being read; each worker has zlib's state (about 0.3 MiB), and
-// the output goes through one 1 MiB buffer: about 5 MiB on two cores. Only the central directory
+// each with its output (a little over a block) and its input buffer; each worker has its
+// compressor's state (under 1 MiB), and the output goes through one 1 MiB buffer: about 6 MiB on
+// two cores. Only the central directory
 // grows, by one record per entry, until Finish() writes it.
-// Errors: zlib failures and names longer than the format allows throw std::runtime_error; whatever
+// Errors: compressor failures and names longer than the format allows throw std::runtime_error; whatever
 // the output or a source throws passes through, from the call that met it (a later one for the
-// output or zlib). After an error the archive is unusable; destroying the writer stops and joins
+// output or the compressor). After an error the archive is unusable; destroying the writer stops and joins
 // its threads.
 class ZipArchiveWriter {
 public:

@@ -23,6 +23,11 @@ have objdump                      || need+=(binutils)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # and Linux's zlib for the native build of the zip archive's portable code and its tests
 [ -f /usr/include/zlib.h ]        || need+=(zlib1g-dev)
+# libdeflate, the zip packer's deflate: Linux's for the native build; the MinGW-w64 ones are built
+# below from Debian's source package (Debian has no MinGW package of it), with make and dpkg-source
+[ -f /usr/include/libdeflate.h ]  || need+=(libdeflate-dev)
+have make                         || need+=(make)
+have dpkg-source                  || need+=(dpkg-dev)
 # The zip tests check archives with Info-ZIP unzip; the zip benchmark packs against Info-ZIP zip
 have zip                          || need+=(zip)
 have unzip                        || need+=(unzip)
@@ -43,4 +48,41 @@ if [ ${#need[@]} -gt 0 ]; then
   fi
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+# libdeflate for MinGW-w64, static, of both architectures: built from Debian's source package of the
+# version Linux's libdeflate-dev has, and put beside zlib in each MinGW tree. Skipped once there.
+mingw_libdeflate_missing() {
+  local arch
+  for arch in i686 x86_64; do
+    { [ -f /usr/$arch-w64-mingw32/lib/libdeflate.a ] && [ -f /usr/$arch-w64-mingw32/include/libdeflate.h ]; } || return 0
+  done
+  return 1
+}
+if mingw_libdeflate_missing; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  chmod 755 "$work" # apt's download user writes into it
+  # apt-get source needs a deb-src entry; a fresh Debian 12 has only binary ones.
+  if ! (cd "$work" && apt-get source --download-only libdeflate >/dev/null 2>&1); then
+    $SUDO tee /etc/apt/sources.list.d/kelvo-deb-src.sources >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    $SUDO apt-get update
+    (cd "$work" && apt-get source --download-only libdeflate)
+  fi
+  (cd "$work" && dpkg-source --no-check -x libdeflate_*.dsc source >/dev/null)
+  for arch in i686 x86_64; do
+    rm -rf "$work/$arch" && cp -r "$work/source" "$work/$arch"
+    # The MinGW makefile names the static library libdeflatestatic.lib.
+    make -C "$work/$arch" -s -j "${JOBS:-2}" CC=$arch-w64-mingw32-gcc-posix AR=$arch-w64-mingw32-ar libdeflatestatic.lib
+    $SUDO install -m644 "$work/$arch/libdeflatestatic.lib" /usr/$arch-w64-mingw32/lib/libdeflate.a
+    $SUDO install -m644 "$work/$arch/libdeflate.h" /usr/$arch-w64-mingw32/include/libdeflate.h
+  done
 fi

@@ -4,7 +4,10 @@
 // block size and number of workers. The archive is read back (tests/archive/ZipBytesReader.h:
 // every record, every entry inflated with zlib and checked against its CRC-32) and each entry
 // must hold what was given. Built with -fsanitize=fuzzer,address,undefined, so a block's buffer
-// used after it went back, or a write past any buffer's end, stops the run.
+// used after it went back, or a write past any buffer's end, stops the run. The fuzzer's bytes
+// are also given as they are to the deflate streams' join, which must refuse them or take them
+// without reading or writing outside them.
+#include "archive/DeflateStreamJoin.h"
 #include "archive/ZipArchiveWriter.h"
 #include "tests/archive/ZipBytesReader.h"
 
@@ -92,6 +95,14 @@ std::string EnteredName(std::string name, bool folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    {
+        std::vector<unsigned char> stream(data, data + size);
+        stream.resize(size + JoinTailBytes);
+        try {
+            Check(LeaveDeflateStreamOpen(stream.data(), size) <= size + JoinTailBytes, "the join wrote past its room");
+        } catch (const std::runtime_error&) {
+        }
+    }
     FuzzedDataProvider input(data, size);
     const std::size_t blockBytes = ChooseBlockBytes(input);
     const unsigned threads = input.ConsumeIntegralInRange<unsigned>(1, 3);

@@ -4,6 +4,7 @@
 #include "tests/support/RandomBytes.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -101,22 +102,23 @@ TEST(ZipArchiveWriter, ContentAcrossBlockBoundariesComesBackIntact)
     }
 }
 
-// A block deflated without the end of the one before still makes a valid stream, only a longer
-// one: content that repeats every 20,000 bytes deflates to almost nothing after its first period
-// only when every block is primed.
-TEST(ZipArchiveWriter, EachBlockIsPrimedWithTheEndOfTheOneBefore)
+// Blocks are deflated on their own, without the block before as a dictionary: what that costs on
+// logs, against one zlib stream of the whole at the same level, stays small.
+TEST(ZipArchiveWriter, LogsPackWithinFivePercentOfOneWholeDeflateStream)
 {
-    const std::string period = RandomBytes(20000, 1234);
-    std::string content;
-    while (content.size() < 16 * 65536)
-        content += period;
+    const std::string content = LogText(12 * Block + 1234);
     const std::string archive = WriteArchive(
-        [&](ZipArchiveWriter& zip) { zip.AddFile("periodic.bin", Time2024, content.size(), TextSource(content)); }, 65536);
-
+        [&](ZipArchiveWriter& zip) { zip.AddFile("app.log", Time2024, content.size(), TextSource(content)); });
     const ReadZip read = Read(archive);
     ASSERT_EQ(read.entries.size(), 1u);
     EXPECT_TRUE(read.entries[0].content == content);
-    EXPECT_LT(read.entries[0].compressedSize, 2 * period.size()) << "16 blocks unprimed would take 16 periods";
+
+    uLongf whole = compressBound(static_cast<uLong>(content.size()));
+    std::vector<unsigned char> zlibStream(whole);
+    ASSERT_EQ(compress2(zlibStream.data(), &whole, reinterpret_cast<const Bytef*>(content.data()),
+                        static_cast<uLong>(content.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    EXPECT_LE(read.entries[0].compressedSize, whole * 105 / 100);
 }
 
 // Blocks finish in any order on the workers; the archive is the same whatever their number.
