@@ -7,7 +7,8 @@
 #       the masking rules in memory
 #   scripts/bench.sh logs [--rounds N]                  CollectLogs against xcopy /E /I /Y of the same places
 #   scripts/bench.sh startup [--rounds N]               the tool's start until its dialog is ready (median)
-#   scripts/bench.sh zip [--rounds N]                   PackFolder on an output folder against Info-ZIP zip -r of it
+#   scripts/bench.sh zip [--rounds N]                   PackFolder on an output folder against Info-ZIP zip -r
+#       and 7-Zip 7zz a -tzip of it
 # PRESETS chooses the builds (default: "test test64", or "test64" alone where 32-bit cannot run).
 set -euo pipefail
 cd "$(dirname "$0")/.."

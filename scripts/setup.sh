@@ -30,6 +30,8 @@ have make                         || need+=(make)
 have dpkg-source                  || need+=(dpkg-dev)
 # The zip tests check archives with Info-ZIP unzip; the zip benchmark packs against Info-ZIP zip
 have zip                          || need+=(zip)
+# and against 7-Zip's zip packing on all cores
+have 7zz                          || need+=(7zip)
 have unzip                        || need+=(unzip)
 # The run command's walk-through without a display: a virtual display and its screenshots
 have xvfb-run                     || need+=(xvfb)

@@ -1,11 +1,11 @@
 // Speed of packing an output folder into a zip archive, printed (never asserted): PackFolder on the
 // masking benchmark's output folder (about 2,000 text files in 12 category folders) against
-// Info-ZIP's "zip -r -q" of the same folder, run natively, in the same run; both at their default
-// deflate level. Medians of the rounds, both archive sizes, the ratio of the times, and the peak
-// memory of the process.
+// Info-ZIP's "zip -r -q" and 7-Zip's "7zz a -tzip" (on all cores) of the same folder, run
+// natively, in the same run; all at their default deflate level. Medians of the rounds, the
+// archive sizes, the ratios of the times, and the peak memory of the process.
 //
-// PackFolder flushes its archive to disk before it puts it in place; zip does not. So zip is also
-// timed with a sync of its archive, and the ratio is taken against that. The time of reading the
+// PackFolder flushes its archive to disk before it puts it in place; the others do not. So they
+// are also timed with a sync of their archive, and the ratios are taken against that. The time of reading the
 // files alone shows how much of PackFolder's time is not deflate.
 //
 // zip_benchmark.exe [--rounds N] [--folder PATH]
@@ -61,28 +61,33 @@ double TimeReadingAlone(const std::wstring& folder, const std::vector<PlantedFil
     return SecondsSince(start);
 }
 
-struct InfoZipTimes {
-    double zip = 0;       // zip -r -q alone
-    double zipSynced = 0; // and its archive synced to disk
+struct PackerTimes {
+    double pack = 0;   // the packer alone
+    double synced = 0; // and its archive synced to disk
 };
 
-// Timed inside the shell, so Wine's start of the shell does not count.
-InfoZipTimes TimeInfoZip(const std::wstring& folder, const std::wstring& archive)
+// A Unix packer run in the folder with the archive's path in place of ARCHIVE, timed inside the
+// shell, so Wine's start of the shell does not count.
+PackerTimes TimeUnixPacker(const std::string& packer, const std::wstring& folder, const std::wstring& archive)
 {
     FileSystem::RemoveFile(archive);
-    const std::string zipFile = ShellQuoted(UnixPathOf(FileSystem::LongPath(archive).substr(4)));
+    const std::string archiveFile = ShellQuoted(UnixPathOf(FileSystem::LongPath(archive).substr(4)));
+    std::string packCommand = packer;
+    packCommand.replace(packCommand.find("ARCHIVE"), 7, archiveFile);
     const std::string command = "cd " + ShellQuoted(UnixPathOf(FileSystem::LongPath(folder).substr(4))) +
-                                " && start=$(date +%s%N) && /usr/bin/zip -r -q " + zipFile +
-                                " . && zipped=$(date +%s%N) && sync " + zipFile +
-                                " && synced=$(date +%s%N) && echo $((zipped - start)) $((synced - start))";
+                                " && start=$(date +%s%N) && " + packCommand + " && packed=$(date +%s%N) && sync " +
+                                archiveFile + " && synced=$(date +%s%N) && echo $((packed - start)) $((synced - start))";
     const UnixRun run = RunUnixCapturing(Utf8ToWide(command), 600);
     std::istringstream numbers(run.output);
-    double zipped = 0;
+    double packed = 0;
     double synced = 0;
-    if (run.exitCode != 0 || !(numbers >> zipped >> synced))
-        throw std::runtime_error("zip failed: " + run.output);
-    return {zipped / 1e9, synced / 1e9};
+    if (run.exitCode != 0 || !(numbers >> packed >> synced))
+        throw std::runtime_error(packer + " failed: " + run.output);
+    return {packed / 1e9, synced / 1e9};
 }
+
+const char InfoZip[] = "/usr/bin/zip -r -q ARCHIVE .";
+const char SevenZip[] = "/usr/bin/7zz a -tzip -bso0 -bsp0 ARCHIVE .";
 
 } // namespace
 
@@ -101,6 +106,7 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring output = folder + L"\\KelvoExtractInfo";
     const std::wstring archive = folder + L"\\KelvoExtractInfo.zip";
     const std::wstring infoZipArchive = folder + L"\\KelvoExtractInfo-infozip.zip";
+    const std::wstring sevenZipArchive = folder + L"\\KelvoExtractInfo-7zip.zip";
     FileSystem::RemoveTree(folder);
     FileSystem::MakeDirectories(folder);
 
@@ -110,18 +116,29 @@ int wmain(int argc, wchar_t** argv)
     const std::uint64_t bytes = PlantOutputFolder(output, files, MakeLines());
     std::printf("output folder: %zu files, %.0f MiB in 12 category folders\n", files.size(), bytes / MiB);
 
-    std::vector<double> packTimes, zipTimes, syncedTimes, ratios, readTimes;
+    const bool sevenZip = FileSystem::Exists(L"Z:\\usr\\bin\\7zz");
+    std::vector<double> packTimes, zipTimes, syncedTimes, ratios, sevenTimes, sevenSynced, sevenRatios, readTimes;
     for (unsigned round = 1; round <= rounds; ++round) {
         const double pack = TimePackFolder(output, archive);
-        const InfoZipTimes zip = TimeInfoZip(output, infoZipArchive);
+        const PackerTimes zip = TimeUnixPacker(InfoZip, output, infoZipArchive);
+        std::printf("round %u: PackFolder %.2f s, zip -r -q %.2f s (%.2f s with sync), ratio %.2f", round, pack,
+                    zip.pack, zip.synced, pack / zip.synced);
+        if (sevenZip) {
+            const PackerTimes seven = TimeUnixPacker(SevenZip, output, sevenZipArchive);
+            std::printf("; 7zz a -tzip %.2f s (%.2f s with sync), ratio %.2f", seven.pack, seven.synced,
+                        pack / seven.synced);
+            sevenTimes.push_back(seven.pack);
+            sevenSynced.push_back(seven.synced);
+            sevenRatios.push_back(pack / seven.synced);
+        }
         const double read = TimeReadingAlone(output, files);
-        std::printf("round %u: PackFolder %.2f s, zip -r -q %.2f s (%.2f s with sync), ratio %.2f; reading alone %.2f s\n",
-                    round, pack, zip.zip, zip.zipSynced, pack / zip.zipSynced, read);
+        std::printf("; reading alone %.2f s\n", read);
+        std::fflush(stdout);
         readTimes.push_back(read);
         packTimes.push_back(pack);
-        zipTimes.push_back(zip.zip);
-        syncedTimes.push_back(zip.zipSynced);
-        ratios.push_back(pack / zip.zipSynced);
+        zipTimes.push_back(zip.pack);
+        syncedTimes.push_back(zip.synced);
+        ratios.push_back(pack / zip.synced);
     }
     const std::uint64_t packedSize = SizeOfFile(archive);
     const std::uint64_t infoZipSize = SizeOfFile(infoZipArchive);
@@ -132,6 +149,15 @@ int wmain(int argc, wchar_t** argv)
                 Median(zipTimes), Median(syncedTimes), infoZipSize / MiB, 100.0 * infoZipSize / bytes);
     std::printf("  PackFolder/zip time (synced): %.2f; archive sizes PackFolder/zip: %.3f\n", Median(ratios),
                 static_cast<double>(packedSize) / infoZipSize);
+    if (sevenZip) {
+        const std::uint64_t sevenZipSize = SizeOfFile(sevenZipArchive);
+        std::printf("  7-Zip 7zz a -tzip:   %.2f s (%.2f s with the archive synced), archive %.1f MiB (%.1f %%)\n",
+                    Median(sevenTimes), Median(sevenSynced), sevenZipSize / MiB, 100.0 * sevenZipSize / bytes);
+        std::printf("  PackFolder/7zz time (synced): %.2f; archive sizes PackFolder/7zz: %.3f\n", Median(sevenRatios),
+                    static_cast<double>(packedSize) / sevenZipSize);
+    } else {
+        std::printf("  7-Zip's 7zz is not installed (scripts/setup.sh installs it): no figure beside it\n");
+    }
     std::printf("  reading the files alone: %.2f s (%.0f %% of PackFolder's time; the rest is deflate and writing)\n",
                 Median(readTimes), 100.0 * Median(readTimes) / Median(packTimes));
     PrintPeak("of the process (planting included)");

@@ -31,6 +31,25 @@ std::string UnixPathOf(const std::wstring& windowsPath)
     return result;
 }
 
+namespace {
+
+// A name for files in /tmp that no other process uses: each Wine prefix has its own process ids,
+// so the id alone repeats across test runs side by side; the counter at the process's first call
+// tells them apart.
+std::string UniqueTmpName(const std::string& prefix)
+{
+    static const LONGLONG processStart = [] {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return now.QuadPart;
+    }();
+    static LONG counter = 0;
+    return prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(processStart) + "-" +
+           std::to_string(InterlockedIncrement(&counter));
+}
+
+} // namespace
+
 int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds)
 {
     // "start /unix" returns as soon as the Unix program has been started: its /wait does not wait
@@ -43,9 +62,7 @@ int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds)
     // it runs under timeout(1) with the time limit, and a watchdog ends it as soon as no process
     // holds the lifeline file open any more: this process holds it for the length of the call,
     // and the system closes it when this process ends in any way.
-    static LONG counter = 0;
-    const std::string name =
-        "kelvo-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(InterlockedIncrement(&counter));
+    const std::string name = UniqueTmpName("kelvo-unix-");
     const std::wstring script = Utf8ToWide("Z:\\tmp\\" + name + ".sh");
     const std::wstring command = Utf8ToWide("Z:\\tmp\\" + name + ".cmd");
     const std::wstring lifeline = Utf8ToWide("Z:\\tmp\\" + name + ".alive");
@@ -105,9 +122,7 @@ int RunUnix(const std::wstring& commandLine, unsigned timeoutSeconds)
 
 UnixRun RunUnixCapturing(const std::wstring& commandLine, unsigned timeoutSeconds)
 {
-    static LONG counter = 0;
-    const std::string name = "kelvo-unix-output-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(InterlockedIncrement(&counter)) + ".txt";
+    const std::string name = UniqueTmpName("kelvo-unix-output-") + ".txt";
     const std::wstring outputPath = Utf8ToWide("Z:\\tmp\\" + name);
     UnixRun run;
     run.exitCode = RunUnix(L"{\n" + commandLine + L"\n} >/tmp/" + Utf8ToWide(name) + L" 2>&1", timeoutSeconds);
