@@ -1,6 +1,19 @@
 // Start-up time of the tool, printed (never asserted): from starting the process until its dialog
 // is shown and ready for a click (visible, enabled, its buttons enabled, its thread handling
-// messages), with the stand-in editor installed and not running. Goal: median under 1 s.
+// messages), with the stand-in editor installed and not running. Goal: median under 1 s, and
+// within 1.25 times a bare dialog's start.
+//
+// Each round also starts bare_dialog.exe (beside this program), which shows the tool's own dialog
+// template and does nothing else, and the same program ending at once; the ratio of the tool's
+// start to the bare dialog's is printed in the same run. The tool's start is split by phase, seen
+// from outside:
+//   process start     starting a process that ends at once (the bare program with --exit)
+//   until the dialog  from the start until the dialog's window exists, less the process start:
+//                     the program's set-up and its start's checks before the dialog
+//   dialog set-up     the window exists until it is shown: the dialog's set-up, with the run's
+//                     open (the product's detection, the machine and product reports, the logs
+//                     switched on); the product's detection alone is also timed in this process
+//   first paint       shown until ready: painted and answering messages
 //
 // startup_benchmark.exe [--rounds N]
 //   --rounds N  timed starts after one untimed warm-up start (default 9)
@@ -77,27 +90,105 @@ void TimeEditorCheck(unsigned rounds)
 }
 
 // One start: milliseconds until the dialog is ready. The tool is closed again before returning.
-double TimeOneStart(const std::wstring& currentFolder)
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The process's dialog window (class #32770), shown or not yet.
+HWND DialogWindowOf(DWORD process)
+{
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            Search& wanted = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[16] = {};
+            if (owner == wanted.process && GetClassNameW(window, className, 16) > 0 &&
+                std::wcscmp(className, L"#32770") == 0) {
+                wanted.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Milliseconds from the start until each moment.
+struct StartTimes {
+    double windowMade = 0; // the dialog's window exists
+    double shown = 0;      // it is shown with its caption
+    double ready = 0;      // ready for a click
+};
+
+// One start of a program with a dialog: the times until it is ready. It is closed again before
+// returning.
+StartTimes TimeOneStart(const std::wstring& exe, const std::wstring& caption, const std::wstring& currentFolder)
 {
     const Clock::time_point start = Clock::now();
-    DrivenProcess tool(ToolExe(), L"", currentFolder);
+    DrivenProcess program(exe, L"", currentFolder);
+    StartTimes times;
     HWND dialog = nullptr;
-    // Fine-grained polling: the figure is meant to be accurate to a few milliseconds.
+    // Fine-grained polling: the figures are meant to be accurate to a few milliseconds.
     for (;;) {
-        if (dialog == nullptr)
-            dialog = tool.Find(ToolUi::DialogCaption);
+        if (times.windowMade == 0 && DialogWindowOf(program.id()) != nullptr)
+            times.windowMade = MillisecondsSince(start);
+        if (dialog == nullptr) {
+            dialog = program.Find(caption);
+            if (dialog != nullptr)
+                times.shown = MillisecondsSince(start);
+        }
         if (dialog != nullptr && DialogReady(dialog))
             break;
-        if (tool.HasExited())
-            throw std::runtime_error("the tool ended before its dialog was ready");
+        if (program.HasExited())
+            throw std::runtime_error("the program ended before its dialog was ready");
         if (Clock::now() - start > std::chrono::seconds(60))
             throw std::runtime_error("the dialog was not ready within 60 s");
         Sleep(1);
     }
-    const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    times.ready = MillisecondsSince(start);
+    if (times.windowMade == 0)
+        times.windowMade = times.shown; // made and shown between two looks
     RequestClose(dialog);
-    tool.WaitForExit();
-    return milliseconds;
+    program.WaitForExit();
+    return times;
+}
+
+std::wstring BareDialogExe()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring exe = path;
+    return exe.substr(0, exe.find_last_of(L'\\') + 1) + L"bare_dialog.exe";
+}
+
+// Milliseconds from starting a process that ends at once until its end.
+double TimeProcessStart(const std::wstring& currentFolder)
+{
+    const Clock::time_point start = Clock::now();
+    DrivenProcess program(BareDialogExe(), L"--exit", currentFolder);
+    program.WaitForExit();
+    return MillisecondsSince(start);
+}
+
+// The product's detection, as the run's open makes it (a product-registry object and its product
+// type), in milliseconds (median of rounds), in this process.
+double TimeProductDetection(unsigned rounds)
+{
+    std::vector<double> times;
+    for (unsigned round = 0; round < rounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        GetProductRegInfo product;
+        if (product.GetProductType() == ProductTypeNone)
+            throw std::runtime_error("the stand-in product was not detected");
+        times.push_back(MillisecondsSince(start));
+    }
+    return Median(times);
 }
 
 } // namespace
@@ -113,19 +204,39 @@ int wmain(int argc, wchar_t** argv)
         const bool vendorKeyExisted = UserKeyExists(kVendorKey);
         const std::wstring output = OutputFolder();
         const bool outputExisted = FileSystem::Exists(output);
-        std::vector<double> times;
+        std::vector<double> times, bareTimes, ratios, processStarts, untilDialog, dialogSetUp, firstPaint;
+        std::vector<double> bareUntilDialog, bareSetUp, bareFirstPaint;
+        double productDetection = 0;
         {
             StandInProduct product(StandInVariant::Editor64Evergreen);
             TempFolder work;
-            std::printf("Start-up of %ls until its dialog is ready (stand-in editor installed, not running)\n",
-                        ToolExe().c_str());
-            std::printf("  warm-up: %.0f ms (not counted)\n", TimeOneStart(work.path()));
+            std::printf("Start-up of %ls until its dialog is ready (stand-in editor installed, not running),\n"
+                        "beside %ls showing the same dialog template and nothing else\n",
+                        ToolExe().c_str(), BareDialogExe().c_str());
+            const StartTimes warmUp = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
+            TimeOneStart(BareDialogExe(), L"Bare dialog", work.path());
+            TimeProcessStart(work.path());
+            std::printf("  warm-up: %.0f ms (not counted)\n", warmUp.ready);
             for (unsigned round = 1; round <= rounds; ++round) {
-                times.push_back(TimeOneStart(work.path()));
-                std::printf("  start %u: %.0f ms\n", round, times.back());
+                const StartTimes tool = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
+                const StartTimes bare = TimeOneStart(BareDialogExe(), L"Bare dialog", work.path());
+                const double process = TimeProcessStart(work.path());
+                times.push_back(tool.ready);
+                bareTimes.push_back(bare.ready);
+                ratios.push_back(tool.ready / bare.ready);
+                processStarts.push_back(process);
+                untilDialog.push_back(tool.windowMade - process);
+                dialogSetUp.push_back(tool.shown - tool.windowMade);
+                firstPaint.push_back(tool.ready - tool.shown);
+                bareUntilDialog.push_back(bare.windowMade - process);
+                bareSetUp.push_back(bare.shown - bare.windowMade);
+                bareFirstPaint.push_back(bare.ready - bare.shown);
+                std::printf("  start %u: %.0f ms, bare dialog %.0f ms, ratio %.2f\n", round, tool.ready, bare.ready,
+                            tool.ready / bare.ready);
                 std::fflush(stdout);
             }
             TimeEditorCheck(rounds);
+            productDetection = TimeProductDetection(rounds);
         }
         if (!vendorKeyExisted)
             RegDeleteTreeW(HKEY_CURRENT_USER, kVendorKey);
@@ -137,6 +248,15 @@ int wmain(int argc, wchar_t** argv)
         const double median = Median(times);
         std::printf("median %.0f ms, min %.0f ms, max %.0f ms over %zu starts (goal: median under 1000 ms)\n", median,
                     sorted.front(), sorted.back(), sorted.size());
+        std::printf("bare dialog: median %.0f ms; the tool's start over the bare dialog's: %.2f (median of the "
+                    "rounds' ratios; goal: 1.25 at most)\n",
+                    Median(bareTimes), Median(ratios));
+        std::printf("phases (medians, ms)        tool   bare dialog\n");
+        std::printf("  process start           %6.1f   %6.1f\n", Median(processStarts), Median(processStarts));
+        std::printf("  until the dialog        %6.1f   %6.1f\n", Median(untilDialog), Median(bareUntilDialog));
+        std::printf("  dialog set-up           %6.1f   %6.1f   (the product's detection in this process: %.1f)\n",
+                    Median(dialogSetUp), Median(bareSetUp), productDetection);
+        std::printf("  first paint             %6.1f   %6.1f\n", Median(firstPaint), Median(bareFirstPaint));
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup benchmark failed: %s\n", error.what());
