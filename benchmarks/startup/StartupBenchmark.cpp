@@ -20,6 +20,9 @@
 //
 // Each start is closed again through the title-bar close request. The stand-in is removed at the
 // end, as are the log switches, the output folder and the lines the tool logged at the drive root.
+#include "app/CollectionSteps.h"
+#include "app/LoggingSession.h"
+#include "app/run/ToolRun.h"
 #include "benchmarks/common/BenchmarkText.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
@@ -191,6 +194,43 @@ double TimeProductDetection(unsigned rounds)
     return Median(times);
 }
 
+// A run's observer that sees nothing: the run's open is timed on its own.
+class UnseenRun : public IRunObserver {
+public:
+    void StepBegins(RunStep, const std::wstring&) override {}
+    void Result(const std::wstring&, ErrorCode) override {}
+    void Warning(const std::wstring&) override {}
+    void Progress(std::size_t, std::size_t) override {}
+    void OldLogsCleared(const LogFileManager::ClearOutcome&) override {}
+    void SwitchesWereOn(const std::wstring&) override {}
+    void LeakChecked(const LeakCheckResult&) override {}
+};
+
+// The run's open as the dialog makes it (without its log folder), and the machine report within
+// it, in milliseconds (medians of rounds), in this process: what of the dialog's set-up is the run.
+void TimeRunOpen(unsigned rounds)
+{
+    std::vector<double> opens, machineReports;
+    for (unsigned round = 0; round < rounds; ++round) {
+        UnseenRun observer;
+        Clock::time_point start = Clock::now();
+        {
+            ToolRun run(observer, nullptr);
+            if (run.Open(std::wstring()) != RunRefusal::None)
+                throw std::runtime_error("the run's open was refused");
+            opens.push_back(MillisecondsSince(start));
+        }
+        LoggingSession session([] { return std::make_unique<GetProductRegInfo>(); });
+        const StepNotices notices{[](const std::wstring&, ErrorCode) {}, [](const std::wstring&) {}};
+        MachineFacts facts;
+        start = Clock::now();
+        BuildMachineInfo(session, notices, facts);
+        machineReports.push_back(MillisecondsSince(start));
+    }
+    std::printf("  in this process: the run's open %.1f ms, of it the machine report %.1f ms (median of %u)\n",
+                Median(opens), Median(machineReports), rounds);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -237,6 +277,7 @@ int wmain(int argc, wchar_t** argv)
             }
             TimeEditorCheck(rounds);
             productDetection = TimeProductDetection(rounds);
+            TimeRunOpen(rounds);
         }
         if (!vendorKeyExisted)
             RegDeleteTreeW(HKEY_CURRENT_USER, kVendorKey);
