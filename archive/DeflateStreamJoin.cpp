@@ -91,60 +91,78 @@ private:
 };
 
 constexpr unsigned MaxCodeBits = 15;
+constexpr unsigned MaxSymbols = 288;
+constexpr unsigned FastBits = 10; // codes up to this long are looked up at once
 
-// A canonical Huffman code as a table indexed by the next bits of the stream: each entry holds
-// the symbol (above 4 bits) and its code's length (the low 4 bits; 0 for bits no code starts).
+// A canonical Huffman code. Codes of up to FastBits bits are looked up in a table indexed by the
+// next bits of the stream (each entry the symbol above 4 bits and the code's length in the low 4,
+// 0 where a longer code starts); longer ones, rare by their nature, are found a bit at a time.
+// The table is small on purpose: a block's codes are built anew for every deflate block, often
+// for a few thousand symbols only.
 class HuffmanTable {
 public:
     void Build(const std::uint8_t* lengths, unsigned symbols)
     {
-        unsigned count[MaxCodeBits + 1] = {};
+        std::memset(count_, 0, sizeof count_);
         for (unsigned s = 0; s < symbols; ++s)
-            ++count[lengths[s]];
-        count[0] = 0;
-        bits_ = 0;
+            ++count_[lengths[s]];
+        count_[0] = 0;
         int left = 1;
-        unsigned next[MaxCodeBits + 1] = {};
-        unsigned code = 0;
+        unsigned offsets[MaxCodeBits + 2] = {};
         for (unsigned length = 1; length <= MaxCodeBits; ++length) {
-            left = 2 * left - static_cast<int>(count[length]);
+            left = 2 * left - static_cast<int>(count_[length]);
             if (left < 0)
                 Malformed("a code with more codes than its lengths allow");
-            if (count[length] != 0)
-                bits_ = length;
-            code = (code + count[length - 1]) << 1;
-            next[length] = code;
+            offsets[length + 1] = offsets[length] + count_[length];
         }
-        if (bits_ == 0)
-            bits_ = 1; // no codes: every lookup finds no symbol
-        std::memset(entries_, 0, sizeof(std::uint16_t) << bits_);
-        for (unsigned s = 0; s < symbols; ++s) {
-            const unsigned length = lengths[s];
-            if (length == 0)
-                continue;
-            unsigned reversed = 0;
-            for (unsigned c = next[length]++, i = 0; i < length; ++i, c >>= 1)
-                reversed = (reversed << 1) | (c & 1);
-            const std::uint16_t entry = static_cast<std::uint16_t>((s << 4) | length);
-            for (unsigned i = reversed; i < (1u << bits_); i += 1u << length)
-                entries_[i] = entry;
+        for (unsigned s = 0; s < symbols; ++s)
+            if (lengths[s] != 0)
+                sorted_[offsets[lengths[s]]++] = static_cast<std::uint16_t>(s);
+
+        std::memset(fast_, 0, sizeof fast_);
+        unsigned code = 0;
+        unsigned at = 0; // in sorted_
+        for (unsigned length = 1; length <= FastBits; ++length) {
+            for (unsigned i = 0; i < count_[length]; ++i, ++code) {
+                unsigned reversed = 0;
+                for (unsigned c = code, bit = 0; bit < length; ++bit, c >>= 1)
+                    reversed = (reversed << 1) | (c & 1);
+                const std::uint16_t entry = static_cast<std::uint16_t>((sorted_[at++] << 4) | length);
+                for (unsigned slot = reversed; slot < (1u << FastBits); slot += 1u << length)
+                    fast_[slot] = entry;
+            }
+            code <<= 1;
         }
     }
 
     // The next symbol; the bit reader has been refilled.
     unsigned Decode(BitReader& bits) const
     {
-        const std::uint16_t entry = entries_[bits.Peek(bits_)];
-        const unsigned length = entry & 0xF;
-        if (length == 0)
-            Malformed("bits that start no code");
-        bits.Drop(length);
-        return entry >> 4;
+        const std::uint16_t entry = fast_[bits.Peek(FastBits)];
+        if ((entry & 0xF) != 0) {
+            bits.Drop(entry & 0xF);
+            return entry >> 4;
+        }
+        // Canonical codes taken a bit at a time, first bit first.
+        unsigned code = 0;
+        unsigned first = 0;
+        unsigned index = 0;
+        for (unsigned length = 1; length <= MaxCodeBits; ++length) {
+            code |= bits.Take(1);
+            const unsigned count = count_[length];
+            if (code - first < count)
+                return sorted_[index + (code - first)];
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        Malformed("bits that start no code");
     }
 
 private:
-    unsigned bits_ = 1;
-    std::uint16_t entries_[1u << MaxCodeBits]; // the first 1 << bits_ of them in use
+    unsigned count_[MaxCodeBits + 1];
+    std::uint16_t sorted_[MaxSymbols]; // the symbols by code length, then by value
+    std::uint16_t fast_[1u << FastBits];
 };
 
 constexpr unsigned EndOfBlock = 256;
@@ -226,14 +244,14 @@ void ReadDynamicCodes(BitReader& bits, Codes& codes)
 void SkipCodedSymbols(BitReader& bits, const Codes& codes, std::uint64_t endBit)
 {
     for (;;) {
+        // Every turn takes a bit at least: zero bits read past the end cannot go on for ever.
+        if (bits.Position() > endBit)
+            Malformed("a block past the stream's end");
         // A length, its extra bits, a distance and its extra bits take at most 48 bits.
         bits.Refill();
         const unsigned symbol = codes.literals.Decode(bits);
-        if (symbol < EndOfBlock) {
-            if (bits.Position() > endBit)
-                Malformed("a block past the stream's end"); // zero bits past it may decode forever
+        if (symbol < EndOfBlock)
             continue;
-        }
         if (symbol == EndOfBlock)
             return;
         if (symbol > 285)
@@ -243,8 +261,6 @@ void SkipCodedSymbols(BitReader& bits, const Codes& codes, std::uint64_t endBit)
         if (distance > 29)
             Malformed("a distance symbol beyond 29");
         bits.Drop(DistanceExtraBits(distance));
-        if (bits.Position() > endBit)
-            Malformed("a block past the stream's end");
     }
 }
 
