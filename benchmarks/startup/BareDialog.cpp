@@ -1,11 +1,13 @@
 // What the tool's start is measured against: the tool's own dialog template, manifest and icon,
 // shown by a program that does nothing else. With --exit it ends at once, before any window: the
-// cost of starting a process at all.
+// cost of starting a process at all; with --libraries it loads the system libraries the tool
+// imports beyond this program's and then ends: what they add to a start.
 #include "app/resource.h"
 
 #include <windows.h>
 
 #include <cwchar>
+#include <initializer_list>
 
 namespace {
 
@@ -33,6 +35,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int)
 {
     if (std::wcsstr(arguments, L"--exit") != nullptr)
         return 0;
+    if (std::wcsstr(arguments, L"--libraries") != nullptr) {
+        for (const wchar_t* library : {L"advapi32.dll", L"comctl32.dll", L"gdi32.dll", L"msi.dll", L"ole32.dll", L"shell32.dll"})
+            if (::LoadLibraryW(library) == nullptr)
+                return 1;
+        return 0;
+    }
     return static_cast<int>(::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_KELVOINFOCOLLECTTOOL_MFC_DIALOG), nullptr,
                                               &BareDialogProc, 0));
 }

@@ -7,7 +7,9 @@
 // template and does nothing else, and the same program ending at once; the ratio of the tool's
 // start to the bare dialog's is printed in the same run. The tool's start is split by phase, seen
 // from outside:
-//   process start     starting a process that ends at once (the bare program with --exit)
+//   process start     starting a process that ends at once (the bare program with --exit); the
+//                     same with the tool's system libraries loaded first (--libraries) is printed
+//                     beside it
 //   until the dialog  from the start until the dialog's window exists, less the process start:
 //                     the program's set-up and its start's checks before the dialog
 //   dialog set-up     the window exists until it is shown: the dialog's set-up, with the run's
@@ -98,27 +100,29 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+struct DialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogOf(HWND window, LPARAM parameter)
+{
+    DialogSearch& wanted = *reinterpret_cast<DialogSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[16] = {};
+    if (owner == wanted.process && GetClassNameW(window, className, 16) > 0 && std::wcscmp(className, L"#32770") == 0) {
+        wanted.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The process's dialog window (class #32770), shown or not yet.
 HWND DialogWindowOf(DWORD process)
 {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            Search& wanted = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t className[16] = {};
-            if (owner == wanted.process && GetClassNameW(window, className, 16) > 0 &&
-                std::wcscmp(className, L"#32770") == 0) {
-                wanted.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{process, nullptr};
+    EnumWindows(&FindDialogOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -170,12 +174,14 @@ std::wstring BareDialogExe()
     return exe.substr(0, exe.find_last_of(L'\\') + 1) + L"bare_dialog.exe";
 }
 
-// Milliseconds from starting a process that ends at once until its end.
-double TimeProcessStart(const std::wstring& currentFolder)
+// Milliseconds from starting a process that ends at once (--exit), or once it has loaded the
+// tool's libraries (--libraries), until its end.
+double TimeProcessStart(const std::wstring& currentFolder, const wchar_t* arguments = L"--exit")
 {
     const Clock::time_point start = Clock::now();
-    DrivenProcess program(BareDialogExe(), L"--exit", currentFolder);
-    program.WaitForExit();
+    DrivenProcess program(BareDialogExe(), arguments, currentFolder);
+    if (program.WaitForExit() != 0)
+        throw std::runtime_error("the bare program failed");
     return MillisecondsSince(start);
 }
 
@@ -246,6 +252,7 @@ int wmain(int argc, wchar_t** argv)
         const bool outputExisted = FileSystem::Exists(output);
         std::vector<double> times, bareTimes, ratios, processStarts, untilDialog, dialogSetUp, firstPaint;
         std::vector<double> bareUntilDialog, bareSetUp, bareFirstPaint;
+        std::vector<double> withLibraries;
         double productDetection = 0;
         {
             StandInProduct product(StandInVariant::Editor64Evergreen);
@@ -261,6 +268,7 @@ int wmain(int argc, wchar_t** argv)
                 const StartTimes tool = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
                 const StartTimes bare = TimeOneStart(BareDialogExe(), L"Bare dialog", work.path());
                 const double process = TimeProcessStart(work.path());
+                withLibraries.push_back(TimeProcessStart(work.path(), L"--libraries"));
                 times.push_back(tool.ready);
                 bareTimes.push_back(bare.ready);
                 ratios.push_back(tool.ready / bare.ready);
@@ -293,7 +301,8 @@ int wmain(int argc, wchar_t** argv)
                     "rounds' ratios; goal: 1.25 at most)\n",
                     Median(bareTimes), Median(ratios));
         std::printf("phases (medians, ms)        tool   bare dialog\n");
-        std::printf("  process start           %6.1f   %6.1f\n", Median(processStarts), Median(processStarts));
+        std::printf("  process start           %6.1f   %6.1f   (with the tool's libraries loaded: %.1f)\n",
+                    Median(processStarts), Median(processStarts), Median(withLibraries));
         std::printf("  until the dialog        %6.1f   %6.1f\n", Median(untilDialog), Median(bareUntilDialog));
         std::printf("  dialog set-up           %6.1f   %6.1f   (the product's detection in this process: %.1f)\n",
                     Median(dialogSetUp), Median(bareSetUp), productDetection);
