@@ -39,8 +39,8 @@ DosDateTime ToDosDateTime(int year, int month, int day, int hour, int minute, in
 //
 // Memory stays bounded whatever the sizes: at most two blocks per worker plus two are in flight,
 // each with its output (a little over a block) and its input buffer; each worker has its
-// compressor's state (under 1 MiB), and the output goes through one 1 MiB buffer: about 6 MiB on
-// two cores. Only the central directory
+// compressor's state (about 0.65 MiB), and the output goes through one 1 MiB buffer: about 5 MiB
+// on two cores. Only the central directory
 // grows, by one record per entry, until Finish() writes it.
 // Errors: compressor failures and names longer than the format allows throw std::runtime_error; whatever
 // the output or a source throws passes through, from the call that met it (a later one for the
