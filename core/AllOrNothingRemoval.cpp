@@ -29,16 +29,12 @@ void AllOrNothingRemoval::Hold(const std::wstring& path)
     const std::wstring longPath = LongPath(path);
     UniqueFile file(CreateFileW(longPath.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) {
+    FILE_BASIC_INFO basic{};
+    if (!file || !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) {
         const DWORD error = GetLastError();
         Throw("cannot remove", error, path);
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) {
-        const DWORD error = GetLastError();
-        Throw("cannot remove", error, path);
-    }
-    held_.push_back(Held{path, std::move(file), information.dwFileAttributes});
+    held_.push_back(Held{path, std::move(file), basic.FileAttributes});
 }
 
 void AllOrNothingRemoval::RemoveAll()
