@@ -102,7 +102,8 @@ void PrintRefusal(ConsoleOutput& console, const ToolRun::CommandOutcome& outcome
             console.Line(L"The log save directory is not empty: collecting may overwrite old log files. Add "
                          L"/overwrite to collect into it anyway.");
         else
-            console.Line(L"The output folder holds something the tool did not write: " + outcome.refusalDetail +
+            console.Line(L"The output folder holds something that no manifest.json of the tool's lists: " +
+                         outcome.refusalDetail +
                          L". Nothing was changed; choose another folder or move it away.");
         break;
     case RunRefusal::OutputNotUsable:

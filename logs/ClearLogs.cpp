@@ -175,7 +175,11 @@ void LogClearing::ClearRow(const LogSource& row)
                 if (StatusOfEntry(entry) != FileSystem::Type::Regular ||
                     !PassesDeleteFilter(row.kind, entry.path, folder.namePart))
                     continue;
-                if (CollectionTakes(row.kind, entry.path, folder.namePart) && Keeps(entry.path, entry.lastWriteTime))
+                // After a collection only what it took can be in the output; the rest of the row's
+                // files (a name-part row's other files) are none of its business.
+                if (collected_ && !CollectionTakes(row.kind, entry.path, folder.namePart))
+                    continue;
+                if (Keeps(entry.path, entry.lastWriteTime))
                     continue;
                 // A link is removed as a link: what it points to stays.
                 if (FileSystem::Exists(entry.path)) {

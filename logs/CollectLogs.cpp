@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
+#include "logs/CopyTargets.h"
 #include "logs/HiddenUserName.h"
 #include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"
@@ -55,8 +56,11 @@ bool IsHeldByAnotherProcess(const FileSystem::Error& error)
 // changes nothing (the first pass of a collection whose progress is shown).
 class FolderCopy {
 public:
-    FolderCopy(const LogFileManager& manager, CopyWalk& walk, ProgressTally& tally, CollectedFiles* collected)
-        : manager_(manager), walk_(walk), tally_(tally), collected_(collected)
+    // targets: the places this collection has copied to (none: a file replaces what has its
+    // name); row: the row's number, for the name of a copy whose place is taken.
+    FolderCopy(const LogFileManager& manager, CopyWalk& walk, ProgressTally& tally, CollectedFiles* collected,
+               CopyTargets* targets, std::size_t row)
+        : manager_(manager), walk_(walk), tally_(tally), collected_(collected), targets_(targets), row_(row)
     {
     }
 
@@ -79,6 +83,8 @@ private:
     CopyWalk& walk_;
     ProgressTally& tally_;
     CollectedFiles* collected_;
+    CopyTargets* targets_;
+    std::size_t row_;
 };
 
 bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sourceId, const std::wstring& destination,
@@ -126,12 +132,13 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
             }
             if (*fileFolderIsSource)
                 continue;
-            const std::wstring target = fileFolder + L"\\" + LastPathComponent(entry.path);
+            const std::wstring named = fileFolder + L"\\" + LastPathComponent(entry.path);
+            const std::wstring target = targets_ ? targets_->Take(named, row_) : named;
             LogLine(LogLevel::Info) << "copy file:" << Hidden(entry.path) << " to " << Hidden(target);
             copying = true;
             FileSystem::CopyFileReplacing(entry.path, target);
             if (collected_)
-                collected_->Copied(entry.path, entry.lastWriteTime, entry.size);
+                collected_->Copied(entry.path, entry.lastWriteTime, entry.size, target == named ? L"" : target);
         } catch (const FileSystem::Error& error) {
             if (!tally_.counting())
                 LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
@@ -175,21 +182,21 @@ bool FolderCopy::Copy(const std::wstring& source, const FileSystem::FileId& sour
 
 bool CopyFolderTallied(const LogFileManager& manager, const std::wstring& source, const std::wstring& destination,
                        LogSourceKind kind, const std::wstring& category, const std::wstring& namePart, bool nested,
-                       ProgressTally& tally, CollectedFiles* collected)
+                       ProgressTally& tally, CollectedFiles* collected, CopyTargets* targets, std::size_t row)
 {
     if (!FileSystem::Exists(source))
         return false;
     CopyWalk walk;
     if (FileSystem::Exists(manager.savePath))
         walk.output = FileSystem::IdentityOf(manager.savePath);
-    return FolderCopy(manager, walk, tally, collected)
+    return FolderCopy(manager, walk, tally, collected, targets, row)
         .Copy(source, FileSystem::IdentityOf(source), destination, kind, category, namePart, nested);
 }
 
 // One row of the table, copied (or counted) by its kind. A failure that ends the collection comes
-// back as its code, or is thrown as a file-system error.
-ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, ProgressTally& tally,
-                     CollectedFiles* collected)
+// back as its code, or is thrown as a file-system error. rowNumber counts from 1 in table order.
+ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, std::size_t rowNumber, ProgressTally& tally,
+                     CollectedFiles* collected, CopyTargets* targets)
 {
     const std::wstring& savePath = manager.savePath;
     const auto hidden = [&manager](const std::wstring& text) { return HideUserName(text, manager.userName); };
@@ -216,11 +223,17 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
     case WholeFolder:
         if (FileSystem::Exists(row.path) && !IsCollectedInPlace(savePath, row))
             CopyFolderTallied(manager, row.path, WholeFolderDestination(savePath, row), row.kind, row.category, L"",
-                              false, tally, collected);
+                              false, tally, collected, targets, rowNumber);
         break;
     case SingleFile: {
-        if (!FileSystem::Exists(row.path) || IsCollectedInPlace(savePath, row))
+        if (!FileSystem::Exists(row.path))
             break;
+        if (IsCollectedInPlace(savePath, row)) {
+            // The file is its own copy: nothing else may take its place.
+            if (targets)
+                targets->Take(SingleFileDestination(savePath, row), rowNumber);
+            break;
+        }
         if (tally.counting()) {
             tally.Add();
             break;
@@ -228,7 +241,8 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
         const std::wstring folder = SingleFileFolder(savePath, row);
         if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectory(folder))
             return CreateDirectoryFailure;
-        const std::wstring destination = SingleFileDestination(savePath, row);
+        const std::wstring named = SingleFileDestination(savePath, row);
+        const std::wstring destination = targets ? targets->Take(named, rowNumber) : named;
         // A copy either happens or throws: a held file is logged and passed over, any other
         // failure ends the run with -14 through the caller's catch.
         const FileSystem::FileStamp stamp = FileSystem::StampOf(row.path);
@@ -244,22 +258,25 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
             break;
         }
         if (collected)
-            collected->Copied(row.path, stamp.lastWriteTime, stamp.size);
+            collected->Copied(row.path, stamp.lastWriteTime, stamp.size, destination == named ? L"" : destination);
         tally.Done();
         LogLine(LogLevel::Warning) << "copy " << hidden(row.path) << " to " << hidden(destination);
         break;
     }
     case CrashReportFolder:
-        CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally, collected);
+        CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally, collected, targets,
+                          rowNumber);
         break;
     case FilesByNamePart: {
         const NamePartPath split = SplitNamePart(row.path);
-        CopyFolderTallied(manager, split.folder, savePath, row.kind, row.category, split.namePart, false, tally, collected);
+        CopyFolderTallied(manager, split.folder, savePath, row.kind, row.category, split.namePart, false, tally,
+                          collected, targets, rowNumber);
         break;
     }
     default:
         if (FileSystem::Exists(row.path))
-            CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally, collected);
+            CopyFolderTallied(manager, row.path, savePath, row.kind, row.category, L"", false, tally, collected, targets,
+                              rowNumber);
         break;
     }
     return Success;
@@ -271,7 +288,8 @@ bool LogFileManager::CopyFolder(const std::wstring& source, const std::wstring& 
                                 const std::wstring& category, const std::wstring& namePart, bool nested)
 {
     ProgressTally untallied;
-    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied, nullptr);
+    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied, nullptr, nullptr,
+                             0);
 }
 
 ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedFiles* collected)
@@ -286,11 +304,13 @@ ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedF
             // Counting first costs about a hundredth of the copy (the logs benchmark prints it).
             tally.BeginCounting();
             for (const LogSource& row : rows)
-                CollectRow(*this, row, tally, nullptr);
+                CollectRow(*this, row, 0, tally, nullptr, nullptr);
             tally.EndCounting();
         }
-        for (const LogSource& row : rows) {
-            const ErrorCode code = CollectRow(*this, row, tally, collected);
+        // Rows share category folders: a file whose place another row took gets a name of its own.
+        CopyTargets targets(savePath);
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            const ErrorCode code = CollectRow(*this, rows[index], index + 1, tally, collected, &targets);
             if (code != Success)
                 return code;
         }

@@ -1,17 +1,10 @@
 #include "logs/CollectedFiles.h"
 
-#include "core/FileSystem.h"
-
-#include <windows.h>
+#include "logs/PathHelpers.h"
 
 std::wstring CollectedFiles::Key(const std::wstring& path)
 {
-    std::wstring key = FileSystem::LongPath(path);
-    while (!key.empty() && (key.back() == L'\\' || key.back() == L'/'))
-        key.pop_back();
-    if (!key.empty())
-        ::CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
-    return key;
+    return ComparablePath(path);
 }
 
 void CollectedFiles::BeginRow(const LogSource& source, bool placeFound)
@@ -22,12 +15,15 @@ void CollectedFiles::BeginRow(const LogSource& source, bool placeFound)
     rows_.push_back(row);
 }
 
-void CollectedFiles::Copied(const std::wstring& source, std::uint64_t lastWriteTime, std::uint64_t size)
+void CollectedFiles::Copied(const std::wstring& source, std::uint64_t lastWriteTime, std::uint64_t size,
+                            const std::wstring& renamedTo)
 {
     files_[Key(source)] = Outcome{true, lastWriteTime, std::string()};
     if (Row* row = CurrentRow()) {
         ++row->copied;
         row->bytesCopied += size;
+        if (!renamedTo.empty())
+            row->renamed.emplace_back(source, renamedTo);
     }
 }
 

@@ -22,6 +22,9 @@ public:
         std::uint64_t bytesCopied = 0;
         std::vector<PathNote> skipped; // passed over on purpose: held, a link back up, ...
         std::vector<PathNote> failed;  // could not be copied: the system's error text
+        // Copied under a name of its own, because another file had taken its place in the output:
+        // the source and where its copy is.
+        std::vector<std::pair<std::wstring, std::wstring>> renamed;
         // The clean-up after the collection, when it ran.
         bool cleared = false;
         std::size_t deleted = 0;
@@ -31,8 +34,10 @@ public:
 
     // The rows come in table order; what follows belongs to the last one begun.
     void BeginRow(const LogSource& source, bool placeFound);
-    // source was copied as it was (lastWriteTime, size).
-    void Copied(const std::wstring& source, std::uint64_t lastWriteTime, std::uint64_t size);
+    // source was copied as it was (lastWriteTime, size); renamedTo: where, when the copy did not
+    // get the place its name gives (empty otherwise).
+    void Copied(const std::wstring& source, std::uint64_t lastWriteTime, std::uint64_t size,
+                const std::wstring& renamedTo = std::wstring());
     // source (a file, or a folder with everything below it) was not copied: why, a short reason;
     // error, the system's text when it failed (empty when it was passed over on purpose).
     void NotCopied(const std::wstring& source, const std::string& why, const std::string& error = std::string());

@@ -1,6 +1,7 @@
 #include "logs/OutputLayout.h"
 
 #include "core/FileSystem.h"
+#include "logs/HiddenUserName.h"
 #include "logs/PathHelpers.h"
 
 std::wstring WholeFolderDestination(const std::wstring& outputFolder, const LogSource& row)
@@ -25,4 +26,16 @@ bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row)
     case SingleFile: return FileSystem::IsSameObject(row.path, SingleFileDestination(outputFolder, row));
     default: return false;
     }
+}
+
+std::string RelativeOutputName(const std::wstring& outputFolder, const std::wstring& path,
+                               const std::wstring& userName)
+{
+    std::wstring relative = path;
+    const std::wstring prefix = outputFolder + L"\\";
+    if (relative.compare(0, prefix.size(), prefix) == 0)
+        relative.erase(0, prefix.size());
+    for (wchar_t& c : relative)
+        c = c == L'\\' ? L'/' : c;
+    return HideUserName(relative, userName);
 }

@@ -17,6 +17,11 @@ std::wstring SingleFileDestination(const std::wstring& outputFolder, const LogSo
 // neither copied onto itself nor deleted. Throws FileSystem::Error.
 bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row);
 
+// A path below outputFolder as the manifest names it: relative, '/' between its parts, the user's
+// name hidden. A path outside the folder keeps its whole text.
+std::string RelativeOutputName(const std::wstring& outputFolder, const std::wstring& path,
+                               const std::wstring& userName);
+
 // The files the tool writes at the top of the output folder besides the logs.
 inline constexpr wchar_t PreferencesExportName[] = L"Preferences.reg";
 inline constexpr wchar_t AdvancedExportName[] = L"Advance.reg";

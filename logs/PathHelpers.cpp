@@ -22,6 +22,16 @@ bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::ws
     }
 }
 
+std::wstring ComparablePath(const std::wstring& path)
+{
+    std::wstring key = FileSystem::LongPath(path);
+    while (!key.empty() && IsPathSeparator(key.back()))
+        key.pop_back();
+    if (!key.empty())
+        ::CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
 FileSystem::Type StatusOfEntry(const FileSystem::Entry& entry)
 {
     if (entry.isLink())

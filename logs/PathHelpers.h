@@ -14,6 +14,10 @@ bool HasExtension(const std::wstring& path, const std::string& extension);
 // True when the collection copies a file of a row of this kind (namePart: of a name-part row).
 bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::wstring& namePart);
 
+// One spelling of a path for comparing paths as Windows does: the "\\?\" form, no trailing
+// separator, lower case. Two spellings of one place give the same text (links aside).
+std::wstring ComparablePath(const std::wstring& path);
+
 // What a listed entry is, links followed. Only a link costs a further look at the disk.
 FileSystem::Type StatusOfEntry(const FileSystem::Entry& entry);
 

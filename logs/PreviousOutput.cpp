@@ -1,9 +1,11 @@
 #include "logs/PreviousOutput.h"
 
+#include "core/AllOrNothingRemoval.h"
 #include "core/FileSystem.h"
-#include "core/LinkSafeRemoval.h"
+#include "core/TextConversion.h"
+#include "core/ToolLog.h"
+#include "logs/HiddenUserName.h"
 #include "logs/OutputLayout.h"
-#include "logs/PathHelpers.h"
 
 #include <windows.h>
 
@@ -11,6 +13,12 @@
 
 namespace {
 
+bool EqualIgnoringCase(const wchar_t* a, std::size_t aLength, const wchar_t* b, std::size_t bLength)
+{
+    return ::CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
+}
+
+// Names compared as the file system compares them: ordinal, case ignored.
 struct CaseInsensitiveLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const
     {
@@ -20,94 +28,115 @@ struct CaseInsensitiveLess {
 };
 using NameSet = std::set<std::wstring, CaseInsensitiveLess>;
 
-struct OutputNames {
-    NameSet folders;
-    NameSet files;
-};
-
-// Names of the files directly in a row's folder (a missing folder has none).
-void AddFileNames(const std::wstring& folder, NameSet& names)
+NameSet NamesOf(const std::vector<std::string>& names)
 {
-    if (!FileSystem::IsDirectory(folder))
-        return;
-    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-        if (StatusOfEntry(entry) == FileSystem::Type::Regular)
-            names.insert(entry.name);
-    }
+    NameSet set;
+    for (const std::string& name : names)
+        set.insert(Utf8ToWide(name));
+    return set;
 }
 
-// The top-level names a collection with these rows writes.
-OutputNames NamesWritten(const std::vector<LogSource>& rows)
-{
-    OutputNames names;
-    names.files = {PreferencesExportName, AdvancedExportName, ProductReportName, ManifestName};
-    for (const LogSource& row : rows) {
-        switch (row.kind) {
-        case WholeFolder:
-            names.folders.insert(LastPathComponent(WholeFolderDestination(L"", row)));
-            break;
-        case SingleFile:
-            if (row.category.empty())
-                names.files.insert(LastPathComponent(row.path));
-            else
-                names.folders.insert(row.category);
-            break;
-        default:
-            if (!row.category.empty()) {
-                names.folders.insert(row.category);
-            } else {
-                // Files go to the top of the output under their own names.
-                const NamePartPath split = row.kind == FilesByNamePart ? SplitNamePart(row.path) : NamePartPath{row.path, L""};
-                AddFileNames(split.folder, names.files);
-            }
-            if (row.kind == MacroFolder && FileSystem::IsDirectory(row.path)) {
-                // A subfolder of the macros gets a folder of its own name at the top.
-                for (const FileSystem::Entry& entry : FileSystem::ListFolder(row.path)) {
-                    if (StatusOfEntry(entry) == FileSystem::Type::Directory)
-                        names.folders.insert(entry.name);
-                }
-            }
-            break;
+class Survey {
+public:
+    Survey(const std::wstring& root, const ListedOutput* listed, const std::wstring& userName)
+        : root_(root), listed_(listed), userName_(userName)
+    {
+        if (listed_) {
+            files_ = NamesOf(listed_->files);
+            folders_ = NamesOf(listed_->folders);
         }
     }
-    return names;
-}
 
-bool IsToolLog(const FileSystem::Entry& entry)
-{
-    return entry.name.find(L"toollog") != std::wstring::npos;
-}
+    // Walks folder; true when it holds a listed file (at any depth). Stops at the first foreign entry.
+    bool Walk(const std::wstring& folder, bool top);
 
-bool WrittenByTheTool(const FileSystem::Entry& entry, const OutputNames& names)
+    PreviousOutput result;
+
+private:
+    std::wstring NameOf(const std::wstring& path) const { return Utf8ToWide(RelativeOutputName(root_, path, userName_)); }
+    bool IsOwnTopFile(const FileSystem::Entry& entry) const
+    {
+        return IsToolLogName(entry.name) ||
+               (listed_ && EqualIgnoringCase(entry.name.c_str(), entry.name.size(), ManifestName,
+                                             std::char_traits<wchar_t>::length(ManifestName)));
+    }
+
+    const std::wstring& root_;
+    const ListedOutput* listed_;
+    const std::wstring& userName_;
+    NameSet files_;
+    NameSet folders_;
+};
+
+bool Survey::Walk(const std::wstring& folder, bool top)
 {
-    if (entry.isLink())
-        return false; // the tool makes no links
-    if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return names.folders.count(entry.name) != 0;
-    return IsToolLog(entry) || names.files.count(entry.name) != 0;
+    bool holdsListed = false;
+    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
+        // The tool makes no links, and no name that Windows would trim (a trailing dot or space):
+        // such a name is another file than the one it looks like.
+        if (entry.isLink() || entry.name.back() == L'.' || entry.name.back() == L' ') {
+            result.foreign = entry.path;
+            return holdsListed;
+        }
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const bool inside = Walk(entry.path, false);
+            if (!result.foreign.empty())
+                return holdsListed;
+            if (!inside && folders_.count(NameOf(entry.path)) == 0) {
+                result.foreign = entry.path; // an empty folder the manifest does not know
+                return holdsListed;
+            }
+            result.folders.push_back(entry.path);
+            holdsListed = holdsListed || inside;
+        } else if (top && IsOwnTopFile(entry)) {
+            result.files.push_back(entry.path);
+        } else if (files_.count(NameOf(entry.path)) != 0) {
+            result.files.push_back(entry.path);
+            holdsListed = true;
+        } else {
+            result.foreign = entry.path;
+            return holdsListed;
+        }
+    }
+    return holdsListed;
 }
 
 } // namespace
 
-std::wstring FirstForeignEntry(const std::wstring& folder, const std::vector<LogSource>& rows)
+bool IsToolLogName(const std::wstring& name)
 {
-    if (!FileSystem::IsDirectory(folder))
-        return std::wstring();
-    const OutputNames names = NamesWritten(rows);
-    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-        if (!WrittenByTheTool(entry, names))
-            return entry.path;
-    }
-    return std::wstring();
+    static const std::wstring prefix = L"toollog_";
+    static const std::wstring suffix = L".log";
+    return name.size() >= prefix.size() + suffix.size() &&
+           EqualIgnoringCase(name.c_str(), prefix.size(), prefix.c_str(), prefix.size()) &&
+           EqualIgnoringCase(name.c_str() + name.size() - suffix.size(), suffix.size(), suffix.c_str(), suffix.size());
 }
 
-void RemovePreviousOutput(const std::wstring& folder, const std::vector<LogSource>& rows)
+PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutput* listed,
+                                    const std::wstring& userName)
 {
     if (!FileSystem::IsDirectory(folder))
-        return;
-    const OutputNames names = NamesWritten(rows);
-    for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
-        if (WrittenByTheTool(entry, names))
-            FileSystem::RemoveTree(entry.path);
+        return PreviousOutput();
+    Survey survey(folder, listed, userName);
+    survey.Walk(folder, true);
+    if (!survey.result.foreign.empty()) {
+        survey.result.files.clear();
+        survey.result.folders.clear();
+    }
+    return survey.result;
+}
+
+void RemovePreviousOutput(const PreviousOutput& output, const std::wstring& userName)
+{
+    FileSystem::AllOrNothingRemoval removal;
+    for (const std::wstring& file : output.files)
+        removal.Hold(file);
+    removal.RemoveAll();
+    for (const std::wstring& folder : output.folders) {
+        try {
+            FileSystem::RemoveEmptyFolder(folder);
+        } catch (const FileSystem::Error& error) {
+            LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(error.what(), userName);
+        }
     }
 }

@@ -41,17 +41,34 @@ const char* KindName(LogSourceKind kind)
     return "other";
 }
 
-// Every regular file below folder, links left out, the manifest itself too.
-void ListFiles(const std::wstring& folder, bool top, std::vector<FileSystem::Entry>& files)
+// Every regular file below folder, the manifest itself left out, and every folder; links left out.
+void ListFiles(const std::wstring& folder, bool top, std::vector<FileSystem::Entry>& files,
+               std::vector<std::wstring>& folders)
 {
     for (const FileSystem::Entry& entry : FileSystem::ListFolder(folder)) {
         if (entry.isLink() || (top && entry.name == ManifestName))
             continue;
-        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListFiles(entry.path, false, files);
-        else
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            folders.push_back(entry.path);
+            ListFiles(entry.path, false, files, folders);
+        } else {
             files.push_back(entry);
+        }
     }
+}
+
+std::vector<std::string> StringsOf(const Json& list, const char* field)
+{
+    std::vector<std::string> strings;
+    if (!list.is_array())
+        return strings;
+    for (const Json& item : list) {
+        if (field && item.is_object() && item.contains(field) && item[field].is_string())
+            strings.push_back(item[field].get<std::string>());
+        else if (!field && item.is_string())
+            strings.push_back(item.get<std::string>());
+    }
+    return strings;
 }
 
 } // namespace
@@ -95,7 +112,8 @@ void OutputManifest::Describe(const std::wstring& folder, const std::wstring& us
     // What this run recorded of another folder does not describe this one; what a manifest
     // already there recorded (an earlier run's) does, this run's facts on top.
     Json& json = document_->json;
-    for (const char* ofTheFolder : {"units", "collection", "writtenFiles", "files", "leakCheck", "maskedPlaces"})
+    for (const char* ofTheFolder :
+         {"units", "collection", "writtenFiles", "files", "folders", "leakCheck", "maskedPlaces"})
         json.erase(ofTheFolder);
     try {
         const std::wstring path = folder + L"\\" + ManifestName;
@@ -129,13 +147,7 @@ void OutputManifest::EndUnit(int result)
 
 std::string OutputManifest::RelativeName(const std::wstring& path) const
 {
-    std::wstring relative = path;
-    const std::wstring prefix = folder_ + L"\\";
-    if (relative.compare(0, prefix.size(), prefix) == 0)
-        relative.erase(0, prefix.size());
-    for (wchar_t& c : relative)
-        c = c == L'\\' ? L'/' : c;
-    return HideUserName(relative, userName_);
+    return RelativeOutputName(folder_, path, userName_);
 }
 
 void OutputManifest::RecordCollection(const CollectedFiles& collected, const std::vector<WrittenFile>& written)
@@ -155,9 +167,13 @@ void OutputManifest::RecordCollection(const CollectedFiles& collected, const std
         Json failed = Json::array();
         for (const auto& [path, error] : row.failed)
             failed.push_back({{"path", HideUserName(path, userName_)}, {"error", HideUserName(error, userName_)}});
+        Json renamed = Json::array();
+        for (const auto& [source, copy] : row.renamed)
+            renamed.push_back({{"path", HideUserName(source, userName_)}, {"copiedAs", RelativeName(copy)}});
         record["found"] = row.copied + row.skipped.size() + row.failed.size();
         record["skipped"] = skipped;
         record["failed"] = failed;
+        record["renamed"] = renamed;
         if (row.cleared)
             record["cleared"] = {{"deleted", row.deleted},
                                  {"keptNotCollected", row.keptNotCollected},
@@ -222,7 +238,8 @@ std::string OutputManifest::Text()
     json.erase("maskedPlaces");
 
     std::vector<FileSystem::Entry> entries;
-    ListFiles(folder_, true, entries);
+    std::vector<std::wstring> folders;
+    ListFiles(folder_, true, entries, folders);
     Json files = Json::array();
     for (const FileSystem::Entry& entry : entries) {
         const std::string name = RelativeName(entry.path);
@@ -232,9 +249,32 @@ std::string OutputManifest::Text()
         files.push_back(file);
     }
     json["files"] = files;
+    Json folderNames = Json::array();
+    for (const std::wstring& folder : folders)
+        folderNames.push_back(RelativeName(folder));
+    json["folders"] = folderNames;
     if (!json.contains("leakCheck"))
         json["leakCheck"] = {{"ran", false}, {"files", Json::array()}};
     return json.dump(2) + "\n";
+}
+
+std::optional<ListedOutput> OutputManifest::ReadListing(const std::wstring& folder)
+{
+    try {
+        const std::wstring path = folder + L"\\" + ManifestName;
+        if (!FileSystem::IsRegularFile(path))
+            return std::nullopt;
+        const Json manifest = Json::parse(FileSystem::ReadWholeFile(path));
+        if (!manifest.is_object() || manifest.value("format", 0) != ManifestFormat || !manifest.contains("files"))
+            return std::nullopt;
+        ListedOutput listed;
+        listed.files = StringsOf(manifest["files"], "path");
+        if (manifest.contains("folders"))
+            listed.folders = StringsOf(manifest["folders"], nullptr);
+        return listed;
+    } catch (const std::exception&) {
+        return std::nullopt; // unreadable: as if there were none
+    }
 }
 
 void OutputManifest::Write()

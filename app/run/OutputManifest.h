@@ -3,11 +3,13 @@
 #include "core/MachineInfo.h"
 #include "logs/CollectedFiles.h"
 #include "logs/OutputLayout.h" // ManifestName
+#include "logs/PreviousOutput.h" // ListedOutput
 #include "masking/LeakCheck.h"
 #include "masking/rules/TextMasker.h"
 #include "product/ProductInfo.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ public:
     void Write();
     // The text Write() writes, for the given files of the folder.
     std::string Text();
+
+    // What the manifest in folder lists (its files and folders, as it names them); none when there
+    // is no manifest there or it cannot be read.
+    static std::optional<ListedOutput> ReadListing(const std::wstring& folder);
 
     // A path relative to the folder, with '/' and the user's name hidden.
     std::string RelativeName(const std::wstring& path) const;

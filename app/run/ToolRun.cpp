@@ -28,6 +28,13 @@ std::wstring SwitchCommandLogFolder()
     return temp.empty() ? std::wstring() : temp + L"\\KelvoInfoCollectTool";
 }
 
+// What /overwrite would remove of folder: what its manifest lists, the manifest and the tool logs.
+PreviousOutput SurveyForOverwrite(const std::wstring& folder, const std::wstring& userName)
+{
+    const std::optional<ListedOutput> listed = OutputManifest::ReadListing(folder);
+    return SurveyPreviousOutput(folder, listed ? &*listed : nullptr, userName);
+}
+
 const char* CommandName(const CommandLineRequest& request)
 {
     switch (request.command) {
@@ -392,7 +399,7 @@ RunRefusal ToolRun::CheckOutput(const CommandLineRequest& request, const std::ws
                 return RunRefusal::OutputNotClean;
             }
         } else {
-            detail = FirstForeignEntry(folder, session_->Files().BuildLogSources());
+            detail = SurveyForOverwrite(folder, UserName()).foreign;
             if (!detail.empty())
                 return RunRefusal::OutputNotClean;
         }
@@ -411,8 +418,20 @@ RunRefusal ToolRun::CheckOutput(const CommandLineRequest& request, const std::ws
 RunRefusal ToolRun::PrepareOutput(const CommandLineRequest& request, const std::wstring& folder, std::wstring& detail)
 {
     try {
-        if (request.overwrite)
-            RemovePreviousOutput(folder, session_->Files().BuildLogSources());
+        if (request.overwrite) {
+            // Looked at again right before the removal: the folder may have changed since the check.
+            const PreviousOutput previous = SurveyForOverwrite(folder, UserName());
+            if (!previous.foreign.empty()) {
+                detail = previous.foreign;
+                return RunRefusal::OutputNotClean;
+            }
+            try {
+                RemovePreviousOutput(previous, UserName());
+            } catch (const FileSystem::Error& error) {
+                detail = Utf8ToWide(error.what()) + L" (nothing was removed)";
+                return RunRefusal::OutputNotUsable;
+            }
+        }
         FileSystem::MakeDirectories(folder);
     } catch (const FileSystem::Error& error) {
         detail = Utf8ToWide(error.what());

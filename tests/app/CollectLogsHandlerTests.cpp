@@ -75,7 +75,7 @@ TEST_F(AppDialogTest, CollectLogsCollectsExportsReportsClearsAndOpensTheFolder)
 
     // The old logs are gone, what the clean-up leaves is still there.
     for (const PlantedFile& file : planted)
-        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << testing::PrintToString(file.source);
+        EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << testing::PrintToString(file.source);
 }
 
 TEST_F(AppDialogTest, CollectLogsAsksBeforeWritingIntoAFolderThatHoldsMore)

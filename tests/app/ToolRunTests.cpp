@@ -19,6 +19,7 @@
 #include <cwctype>
 #include <functional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(ToolRunTest, TheCleanUpAfterACollectionKeepsWhatWasWrittenSince)
     EXPECT_EQ(Success, observer.cleared->code);
     for (const PlantedFile& file : planted) {
         if (file.source != grown) {
-            EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+            EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << WideToUtf8(file.source);
         }
     }
     // What the clean-up deletes of the whole folder goes; the folders that lead to what stays, stay.
@@ -135,6 +136,28 @@ TEST_F(ToolRunTest, ALogWhoseCopyFailedIsNotCleared)
     EXPECT_EQ(RandomBytes(700 * 1024), ReadFileText(bigInFolder)) << "not collected, so kept as it was";
     ASSERT_TRUE(observer.cleared.has_value());
     EXPECT_EQ(1u, observer.cleared->kept); // its line is lost with the full disk that holds the tool log
+}
+
+// The clean-up after a collection deletes only what the collection took: the name-part row takes
+// the editor's .log files from Temp, so its other files there stay. "Clear logs" deletes them.
+TEST_F(ToolRunTest, TheCleanUpAfterACollectionLeavesWhatTheCollectionDoesNotTake)
+{
+    const std::wstring log = temp + L"\\Kelvo_PDF_Editor_123.log";
+    const std::wstring text = temp + L"\\Kelvo_PDF_Editor_123.txt";
+    WriteTestFile(log, "collected");
+    WriteTestFile(text, "not collected");
+    Open(output);
+
+    ASSERT_TRUE(run.Collect(output, false));
+
+    EXPECT_EQ("collected", ReadFileText(output + L"\\Temp\\Kelvo_PDF_Editor_123.log"));
+    EXPECT_FALSE(FileSystem::Exists(log));
+    EXPECT_TRUE(FileSystem::Exists(text));
+    ASSERT_TRUE(observer.cleared.has_value());
+    EXPECT_EQ(0u, observer.cleared->kept) << "not a log of the collection's, so none it had to keep";
+
+    EXPECT_EQ(Success, run.ClearOldLogs());
+    EXPECT_FALSE(FileSystem::Exists(text));
 }
 
 } // namespace
@@ -335,6 +358,118 @@ TEST_F(ToolRunTest, EachFolderGetsAManifestOfItsOwn)
     ASSERT_EQ(1u, manifest["units"].size());
     EXPECT_EQ("mask", manifest["units"][0]["unit"]);
     EXPECT_EQ("collect", ReadManifest(output)["units"][0]["unit"]) << "the collected folder's stays as it was";
+}
+
+// Rows 3 and 6 both fill AIP, row 10 adds a file there, and a whole folder's subfolders merge:
+// a file whose place another row's file took (in any case) is copied under a name of its own, the
+// manifest says which, and the clean-up deletes every source since each has its copy.
+TEST_F(ToolRunTest, SameNamedLogsOfRowsSharingAFolderAreAllKept)
+{
+    const std::wstring mip = roamingVendor + L"\\AIP\\mip";
+    const std::wstring aip = roamingVendor + L"\\Evergreen\\AIP";
+    const std::wstring tagwise = desktop + L"\\Tagwise.Log";
+    WriteTestFile(mip + L"\\same.log", "row 3");
+    WriteTestFile(mip + L"\\sub\\deep.log", "row 3, deep");
+    WriteTestFile(mip + L"\\TAGWISE.LOG", "row 3, tagwise");
+    WriteTestFile(aip + L"\\same.log", "row 6");
+    WriteTestFile(aip + L"\\Sub\\DEEP.log", "row 6, deep");
+    WriteTestFile(tagwise, "row 10");
+    Open(output);
+
+    ASSERT_TRUE(run.Collect(output, false));
+
+    const Tree collected = ReadTree(output);
+    const auto content = [&collected](const std::wstring& name) {
+        const auto found = collected.files.find(name);
+        return found == collected.files.end() ? std::string("(missing)") : found->second;
+    };
+    EXPECT_EQ("row 3", content(L"AIP\\same.log"));
+    EXPECT_EQ("row 6", content(L"AIP\\same (row 6).log"));
+    EXPECT_EQ("row 3, deep", content(L"AIP\\sub\\deep.log"));
+    EXPECT_EQ("row 6, deep", content(L"AIP\\sub\\DEEP (row 6).log"));
+    EXPECT_EQ("row 3, tagwise", content(L"AIP\\TAGWISE.LOG"));
+    EXPECT_EQ("row 10", content(L"AIP\\Tagwise (row 10).Log"));
+    for (const std::wstring& source : {mip, aip, tagwise})
+        EXPECT_FALSE(FileSystem::Exists(source)) << WideToUtf8(source) << ": its copies are in the output";
+
+    const nlohmann::json manifest = ReadManifest(output);
+    const nlohmann::json* row6 = RowEndingWith(manifest, "Evergreen/AIP");
+    ASSERT_NE(nullptr, row6) << manifest.dump(2);
+    std::set<std::string> copiedAs;
+    for (const nlohmann::json& renamed : (*row6)["renamed"]) {
+        copiedAs.insert(renamed["copiedAs"].get<std::string>());
+        EXPECT_NE(std::string::npos, renamed["path"].get<std::string>().find("AIP")) << renamed.dump();
+    }
+    EXPECT_EQ((std::set<std::string>{"AIP/same (row 6).log", "AIP/Sub/DEEP (row 6).log"}), copiedAs)
+        << (*row6)["renamed"].dump();
+    const nlohmann::json* row10 = RowEndingWith(manifest, "Tagwise.Log");
+    ASSERT_NE(nullptr, row10);
+    EXPECT_EQ("AIP/Tagwise (row 10).Log", (*row10)["renamed"][0]["copiedAs"]);
+    EXPECT_EQ(0u, (*RowEndingWith(manifest, "mip"))["renamed"].size()) << "the first row keeps the names";
+    EXPECT_EQ(2, (*row6)["cleared"]["deleted"]);
+}
+
+// /overwrite removes exactly what the earlier run's manifest lists, with the manifest and the tool
+// logs. Anything else in the folder, or a folder without a manifest, stops it before anything is
+// removed; so does a file of the earlier output that another program holds.
+class OverwriteTest : public ToolRunTest {
+protected:
+    ToolRun::CommandOutcome Overwrite()
+    {
+        RecordingRunObserver quiet;
+        ToolRun again{quiet, [] { return std::make_unique<GetProductRegInfo>(); }};
+        CommandLineRequest request;
+        request.command = ToolCommand::Collect;
+        request.overwrite = true;
+        request.keep = true;
+        return again.RunCommand(request, output);
+    }
+};
+
+TEST_F(OverwriteTest, RemovesExactlyWhatTheEarlierManifestListsOrNothing)
+{
+    PlantSpread();
+    Open(output);
+    ASSERT_TRUE(run.Collect(output, true));
+    const Tree earlier = ReadTree(output);
+
+    // A user's file put into a category folder after the run.
+    const std::wstring mine = output + L"\\Dump\\my notes.txt";
+    WriteTestFile(mine, "mine");
+    ToolRun::CommandOutcome outcome = Overwrite();
+    EXPECT_EQ(RunRefusal::OutputNotClean, outcome.refusal);
+    EXPECT_EQ(WideToUtf8(mine), WideToUtf8(outcome.refusalDetail));
+    FileSystem::RemoveFile(mine);
+    EXPECT_TRUE(earlier.files == ReadTree(output).files);
+
+    // A file of the earlier output held by another program: nothing is removed.
+    {
+        const HeldFile holding(output + L"\\Temp\\log.txt");
+        outcome = Overwrite();
+    }
+    EXPECT_EQ(RunRefusal::OutputNotUsable, outcome.refusal);
+    EXPECT_NE(std::wstring::npos, outcome.refusalDetail.find(L"log.txt")) << WideToUtf8(outcome.refusalDetail);
+    EXPECT_TRUE(earlier.files == ReadTree(output).files);
+    EXPECT_EQ(earlier.folders, ReadTree(output).folders);
+
+    // Without its manifest the folder is not known to be the tool's.
+    const std::string manifest = ReadFileText(output + L"\\manifest.json");
+    FileSystem::RemoveFile(output + L"\\manifest.json");
+    outcome = Overwrite();
+    EXPECT_EQ(RunRefusal::OutputNotClean, outcome.refusal);
+    EXPECT_FALSE(outcome.refusalDetail.empty());
+    WriteTestFile(output + L"\\manifest.json", manifest);
+    EXPECT_TRUE(earlier.files == ReadTree(output).files);
+
+    // A log gone from the machine, a read-only copy: the folder then holds this run only.
+    const PlantedFile& gone = planted.front();
+    FileSystem::RemoveFile(gone.source);
+    ASSERT_TRUE(::SetFileAttributesW(FileSystem::LongPath(output + L"\\Dump\\old.dmp").c_str(), FILE_ATTRIBUTE_READONLY));
+    outcome = Overwrite();
+    EXPECT_EQ(RunRefusal::None, outcome.refusal) << WideToUtf8(outcome.refusalDetail);
+    const Tree after = ReadTree(output);
+    EXPECT_EQ(0u, after.files.count(gone.collectedAs)) << WideToUtf8(gone.collectedAs);
+    EXPECT_EQ(earlier.files.size() - 1, after.files.size());
 }
 
 } // namespace

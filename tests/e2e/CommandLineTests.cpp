@@ -185,7 +185,7 @@ TEST_F(ToolCommandLine, CollectMaskZipGivesTheDialogsTreeMaskedAndAnArchiveOfIt)
 
     // The old logs are cleared as by the dialog, and nothing was switched.
     for (const PlantedFile& file : planted)
-        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+        EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << WideToUtf8(file.source);
     EXPECT_EQ(kNothingSwitched, Switches());
 
     // The tool log of the folder has the dialog's lines for the collection.
@@ -238,7 +238,7 @@ TEST_F(ToolCommandLine, KeepLeavesTheOldLogsAndAFullFolderNeedsOverwrite)
     const ToolCommandRun overwritten = Run(L"/collect /overwrite");
     EXPECT_EQ(0u, overwritten.exitCode) << overwritten.output;
     for (const PlantedFile& file : planted)
-        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+        EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << WideToUtf8(file.source);
 }
 
 // At a command prompt the tool's lines appear in the console that started it, below the prompt:
@@ -459,6 +459,15 @@ TEST_F(ToolCommandLine, OverwriteTakesOnlyAFolderOfTheToolsOwnAndLeavesOneRunInI
     EXPECT_NE(std::string::npos, foreign.output.find("my notes.txt")) << foreign.output;
     EXPECT_TRUE(withNotes.files == ReadTreeWithToolLogs(folder).files) << "tool logs included";
     FileSystem::RemoveFile(notes);
+    // ...and so does one put into a category folder after the run, which the earlier run's manifest
+    // does not list.
+    const std::wstring inDump = folder + L"\\Dump\\mine.txt";
+    WriteTestFile(inDump, "mine");
+    const ToolCommandRun dump = Run(L"/collect /overwrite /keep /out:" + folder);
+    EXPECT_EQ(3u, dump.exitCode) << dump.output;
+    EXPECT_NE(std::string::npos, dump.output.find("Dump\\mine.txt")) << dump.output;
+    EXPECT_EQ("mine", FileSystem::ReadWholeFile(inDump));
+    FileSystem::RemoveFile(inDump);
 
     // Run again with /overwrite after a log has gone from the machine: folder and archive hold
     // this run only, its tool log once.
@@ -525,7 +534,7 @@ TEST_F(ToolCommandLine, TheExitCodeIsTheFirstFailedStepsAndAFailureStopsWhatItMu
     EXPECT_EQ("Result: -16, get registry info failure", LastLine(exported.output));
     EXPECT_TRUE(FileSystem::Exists(work() / L"Exported\\KelvoPDFEditorInfo.txt")) << "the report came after it";
     for (const PlantedFile& file : planted)
-        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+        EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << WideToUtf8(file.source);
 
     // The collection fails (a single-file log place is a folder): nothing is cleared, nothing packed.
     PlantSpread();

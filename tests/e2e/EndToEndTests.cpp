@@ -191,7 +191,7 @@ TEST_F(ToolEndToEnd, CollectsMasksAndSwitchesEverythingOffAtClose)
     EXPECT_NE(std::string::npos, advanced.find("\"nCacheSize\"=\"64\"")) << advanced;
 
     for (const PlantedFile& file : planted)
-        EXPECT_EQ(file.survivesClear, FileSystem::Exists(file.source)) << "after the collection: " << WideToUtf8(file.source);
+        EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << "after the collection: " << WideToUtf8(file.source);
 
     const std::vector<std::string> lines = OutputToolLogLines();
     std::size_t at = 0;

@@ -165,7 +165,7 @@ void LogPlaces::PlantSpread()
         {temp + L"\\KelPrint\\old\\older.log", L"", true},
         {flowbench + L"\\flow.log", L"Flowbench\\flow.log", false},
         {flowbench + L"\\flow.txt", L"", true},
-        // name part in the Temp folder: collected only as .log, cleared whatever the extension
+        // name part in the Temp folder: collected only as .log; "Clear logs" clears any extension
         {temp + L"\\Kelvo_PDF_Editor_123.log", L"Temp\\Kelvo_PDF_Editor_123.log", false},
         {temp + L"\\Kelvo_PDF_Editor_123.txt", L"", false},
         {temp + L"\\other.log", L"", true},

@@ -33,6 +33,8 @@ protected:
         std::wstring source;
         std::wstring collectedAs; // relative to the output folder
         bool survivesClear;
+        // The clean-up after a collection deletes only what the collection took.
+        bool survivesCollection() const { return survivesClear || collectedAs.empty(); }
     };
     // Plants a realistic spread over every row's place: matching and non-matching extensions,
     // name parts, subfolders, empty folders and a file named like the user. Registers the action
