@@ -92,8 +92,9 @@ public:
     CommandOutcome RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder);
 
 private:
-    // A result shown and logged, remembered as the run's failure when it is one.
-    void Report(const std::wstring& text, ErrorCode code);
+    // A result shown and logged, remembered as the run's failure when it is one; failedUnit: the
+    // unit whose failure it is.
+    void Report(const std::wstring& text, ErrorCode code, std::optional<WorkUnit> failedUnit = std::nullopt);
     LoggingSession::Report Reporter();
     void Remember(ErrorCode code) { KeepFirstFailure(firstFailure_, code); }
     ProgressReport ToObserver();
