@@ -1,6 +1,7 @@
 // The buttons' captions as the user sees them the moment a click's last box has closed, after
 // success and after failure.
 #include "tests/app/AppDialogFixture.h"
+#include "tests/app/TaskWindow.h"
 
 #include "app/resource.h"
 #include "core/FileSystem.h"
@@ -22,67 +23,16 @@ const Captions NormalCaptions = {
     {IDC_BUTTON_OPEN_FOLDER, L"Open folder"},
 };
 
-// Reads the dialog's button captions as the first thing its thread does once a box has closed:
-// each box posts a read to a window of that thread, which handles it with its next message (in
-// the loop that runs while a click's work goes on, or after the click).
-class CaptionsAfterBoxes {
-public:
-    explicit CaptionsAfterBoxes(const HWND& dialog) : dialog_(dialog)
-    {
-        static const ATOM windowClass = [] {
-            WNDCLASSW kind{};
-            kind.lpfnWndProc = &Procedure;
-            kind.hInstance = ::GetModuleHandleW(nullptr);
-            kind.lpszClassName = L"KelvoTestCaptionReader";
-            return ::RegisterClassW(&kind);
-        }();
-        reader_ = ::CreateWindowExW(0, MAKEINTATOM(windowClass), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    ::GetModuleHandleW(nullptr), this);
+Captions ReadCaptions(HWND dialog)
+{
+    Captions captions;
+    for (const auto& [id, normal] : NormalCaptions) {
+        wchar_t text[64] = {};
+        ::GetDlgItemTextW(dialog, id, text, 64);
+        captions.emplace_back(id, text);
     }
-    ~CaptionsAfterBoxes()
-    {
-        if (reader_)
-            ::DestroyWindow(reader_);
-    }
-    CaptionsAfterBoxes(const CaptionsAfterBoxes&) = delete;
-    CaptionsAfterBoxes& operator=(const CaptionsAfterBoxes&) = delete;
-
-    // For UiRecord::onBox: called while the box is shown.
-    void BoxShown() { ::PostMessageW(reader_, ReadMessage, 0, 0); }
-
-    // What was read after each box, in order.
-    std::vector<Captions> reads;
-
-private:
-    static constexpr UINT ReadMessage = WM_APP + 40;
-
-    void Read()
-    {
-        Captions captions;
-        for (const auto& [id, normal] : NormalCaptions) {
-            wchar_t text[64] = {};
-            ::GetDlgItemTextW(dialog_, id, text, 64);
-            captions.emplace_back(id, text);
-        }
-        reads.push_back(std::move(captions));
-    }
-
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_NCCREATE)
-            ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        auto* self = reinterpret_cast<CaptionsAfterBoxes*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && message == ReadMessage) {
-            self->Read();
-            return 0;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    const HWND& dialog_;
-    HWND reader_ = nullptr;
-};
+    return captions;
+}
 
 TEST_F(AppDialogTest, EveryButtonReadsAsUsualRightAfterAClicksLastBox)
 {
@@ -143,8 +93,12 @@ TEST_F(AppDialogTest, EveryButtonReadsAsUsualRightAfterAClicksLastBox)
         PlantSpread();
         c.arrange();
         ui->boxes.clear();
-        CaptionsAfterBoxes captions(window);
-        ui->onBox = [&](const ShownBox&) { captions.BoxShown(); };
+        // Each box posts a read of the captions to a window of the dialog's thread, which handles
+        // it first thing once the box has closed: in the loop that runs while the click's work
+        // goes on, or after the click.
+        TaskWindow reader;
+        std::vector<Captions> reads;
+        ui->onBox = [&](const ShownBox&) { reader.tasks.Post([&] { reads.push_back(ReadCaptions(window)); }); };
 
         if (c.click == IDC_CHECK_COMPONENT_LOGS)
             ClickCheckBox();
@@ -158,8 +112,8 @@ TEST_F(AppDialogTest, EveryButtonReadsAsUsualRightAfterAClicksLastBox)
             FileSystem::RemoveFile(install + L"Shell Extensions");
         ASSERT_FALSE(ui->boxes.empty());
         EXPECT_EQ(c.lastBox, ui->boxes.back().text) << testing::PrintToString(BoxTexts());
-        ASSERT_EQ(ui->boxes.size(), captions.reads.size());
-        EXPECT_EQ(NormalCaptions, captions.reads.back());
+        ASSERT_EQ(ui->boxes.size(), reads.size());
+        EXPECT_EQ(NormalCaptions, reads.back());
         DestroyDialog();
     }
 }
