@@ -267,13 +267,6 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, Progre
 
 } // namespace
 
-bool LogFileManager::CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
-                                const std::wstring& category, const std::wstring& namePart, bool nested)
-{
-    ProgressTally untallied;
-    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied, nullptr);
-}
-
 ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedFiles* collected)
 {
     try {

@@ -46,7 +46,7 @@ public:
     // Writes manifest.json through a replacement file: the old one stays when that fails (throws
     // FileSystem::Error).
     void Write();
-    // The text Write() writes, for the given files of the folder.
+    // The text Write() writes.
     std::string Text();
 
     // A path relative to the folder, with '/' and the user's name hidden.

@@ -48,7 +48,6 @@ public:
     // the product: its detection, the machine and product texts of the report. An empty
     // logFolder holds the log's lines until the output folder is set up (PrepareOutput).
     RunRefusal Open(const std::wstring& logFolder);
-    bool IsOpen() const { return static_cast<bool>(session_); }
     LoggingSession& Session() { return *session_; }
     const std::wstring& UserName();
     bool EditorRunning();
