@@ -32,7 +32,6 @@ public:
         case RunStep::SwitchComponents: console_.Line(L"Switching the component logs on"); break;
         case RunStep::SwitchOff: console_.Line(L"Switching every log switch off"); break;
         case RunStep::Collect: console_.Line(L"Collecting logs, registry settings and the product report"); break;
-        case RunStep::Collected: break;
         case RunStep::ClearOldLogs: console_.Line(L"Clearing the editor's old logs"); break;
         case RunStep::KeepOldLogs: console_.Line(L"Keeping the editor's old logs (/keep)"); break;
         case RunStep::Mask: console_.Line(L"Masking personal data"); break;

@@ -50,7 +50,6 @@ void ToolLog::configure(const std::wstring& folder)
         // A worker thread may be writing a line that reads the folder.
         std::lock_guard<std::mutex> lock(lineMutex);
         directory = folder;
-        minimumLevel = LogLevel::Debug;
     }
     if (!folder.empty()) {
         try {
@@ -118,8 +117,6 @@ void ToolLog::write(LogLevel level, const std::string& text)
     const std::string line = "[" + FormatTime(LocalTime(seconds), "%Y-%m-%d %H:%M:%S") + "." + millisecondText +
                              "] [" + LevelText(level) + "] " + text + "\n";
 
-    if (level < minimumLevel)
-        return;
     if (held) {
         *held += line;
         return;

@@ -42,7 +42,6 @@ private:
 
     std::wstring directory;
     std::optional<std::string> held; // present while lines are held
-    LogLevel minimumLevel = LogLevel::Debug;
     // Absent: not opened since start or since close. Present but null: the open failed, and
     // lines are dropped until the next close.
     std::optional<std::unique_ptr<std::FILE, FileCloser>> file;

@@ -284,14 +284,6 @@ ErrorCode CollectRow(const LogFileManager& manager, const LogSource& row, std::s
 
 } // namespace
 
-bool LogFileManager::CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
-                                const std::wstring& category, const std::wstring& namePart, bool nested)
-{
-    ProgressTally untallied;
-    return CopyFolderTallied(*this, source, destination, kind, category, namePart, nested, untallied, nullptr, nullptr,
-                             0);
-}
-
 ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedFiles* collected)
 {
     try {

@@ -10,8 +10,8 @@
 #include <vector>
 
 // The object through which all file work on the product's logs runs: the file log switches,
-// the log source table, collection and clean-up. The dialog owns exactly one; regInfo is borrowed
-// and outlives it.
+// the log source table, collection and clean-up. The run's logging session (app/LoggingSession)
+// owns exactly one; regInfo is borrowed from it and outlives it.
 class LogFileManager {
 public:
     explicit LogFileManager(IGetProductRegInfo* regInfo);
@@ -41,8 +41,6 @@ public:
     // total (on the calling thread). With collected, what was and was not copied is recorded
     // there for the clean-up that follows.
     ErrorCode CollectLogs(const ProgressReport& progress = ProgressReport(), CollectedFiles* collected = nullptr);
-    bool CopyFolder(const std::wstring& source, const std::wstring& destination, LogSourceKind kind,
-                    const std::wstring& category, const std::wstring& namePart, bool nested);
 
     // --- clean-up (logs/ClearLogs.cpp)
     // Deletes the product's old logs, all of them.

@@ -13,20 +13,16 @@
 class MaskingRun;
 struct MaskedTextFile;
 
-// Masking of one user's personal data: in texts, in single files and in every text file of a
-// folder tree, each file replaced in place only once its masked copy is complete. Built from the
-// user's name; the tool takes it from the log file manager. Tests may add a hook that the run's
-// helper threads call before each step (masking/HelperStepHook.h).
+// Masking of one user's personal data: in single files and in every text file of a folder tree,
+// each file replaced in place only once its masked copy is complete. Built from the user's name;
+// the tool takes it from the log file manager. Tests may add a hook that the run's helper threads
+// call before each step (masking/HelperStepHook.h).
 class DataMasking {
 public:
     explicit DataMasking(std::wstring userName, HelperStepHook helperStepHook = {})
         : userName_(std::move(userName)), helperStepHook_(std::move(helperStepHook))
     {
     }
-
-    // masking/MaskPersonalData.cpp
-    std::wstring MaskPersonalData(const std::wstring& text) const;
-    std::string MaskPersonalData(const std::string& text) const;
 
     // masking/MaskFolder.cpp
     // A text file of the folder has been masked: how many places each step masked in it, and what

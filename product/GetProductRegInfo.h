@@ -29,8 +29,6 @@ public:
     int GetInstallerPlatform() override;
     int SetRootKey(int currentUser) override;
     ErrorCode GetRegStringValue(const std::wstring& key, const std::wstring& valueName, std::wstring& data) override;
-    // True when the value could NOT be read (the interface's meaning; callers rely on it).
-    bool GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data) override;
     ErrorCode GetProductInfo(ProductInfo& info) override;
     ErrorCode GetLogSwitchStates(bool* debugMode, bool* aipLog, bool* signLog, bool* creatorLog) override;
     ErrorCode SetDebugMode(bool on) override;

@@ -35,11 +35,6 @@ ErrorCode LockedProductRegInfo::GetRegStringValue(const std::wstring& key, const
     return Locked([&](IGetProductRegInfo& product) { return product.GetRegStringValue(key, valueName, data); });
 }
 
-bool LockedProductRegInfo::GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data)
-{
-    return Locked([&](IGetProductRegInfo& product) { return product.GetRegDwordValue(key, valueName, data); });
-}
-
 ErrorCode LockedProductRegInfo::GetProductInfo(ProductInfo& info)
 {
     return Locked([&](IGetProductRegInfo& product) { return product.GetProductInfo(info); });

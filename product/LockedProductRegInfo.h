@@ -18,7 +18,6 @@ public:
     int GetInstallerPlatform() override;
     int SetRootKey(int currentUser) override;
     ErrorCode GetRegStringValue(const std::wstring& key, const std::wstring& valueName, std::wstring& data) override;
-    bool GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data) override;
     ErrorCode GetProductInfo(ProductInfo& info) override;
     ErrorCode GetLogSwitchStates(bool* debugMode, bool* aipLog, bool* signLog, bool* creatorLog) override;
     ErrorCode SetDebugMode(bool on) override;

@@ -151,13 +151,6 @@ ErrorCode GetProductRegInfo::GetRegStringValue(const std::wstring& key, const st
     return QueryRegValue(key, valueName, 1, false, data, unused);
 }
 
-// True means failure, against the name: slot 8's meaning is part of the interface, keep it.
-bool GetProductRegInfo::GetRegDwordValue(const std::wstring& key, const std::wstring& valueName, std::uint32_t& data)
-{
-    std::wstring unused;
-    return QueryRegValue(key, valueName, 0, false, unused, data) != Success;
-}
-
 ErrorCode GetProductRegInfo::SetCurUserRegStringValue(const std::wstring& key, const std::wstring& valueName,
                                                       const std::wstring& data, bool create)
 {

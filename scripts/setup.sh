@@ -37,6 +37,9 @@ have unzip                        || need+=(unzip)
 have xvfb-run                     || need+=(xvfb)
 have xauth                        || need+=(xauth)
 have import                       || need+=(imagemagick)
+# The fault tests' tools: chattr (a folder that refuses new files) and mount (a small, full disk)
+have chattr                       || need+=(e2fsprogs)
+have mount                        || need+=(mount)
 # libFuzzer and the sanitizer runtimes of clang 14
 [ -n "$(ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] || need+=(libclang-rt-14-dev)
 

@@ -85,44 +85,13 @@ private:
     std::array<bool, 6> wasEnabled_{};
 };
 
-// The unit's taskbar progress, known to the window while the unit runs (Progress).
-class ShownProgress {
-public:
-    ShownProgress(TaskbarProgress*& shown, TaskbarProgress& progress) : shown_(shown) { shown_ = &progress; }
-    ~ShownProgress() { shown_ = nullptr; }
-    ShownProgress(const ShownProgress&) = delete;
-    ShownProgress& operator=(const ShownProgress&) = delete;
-
-private:
-    TaskbarProgress*& shown_;
-};
-
-// A button shows a busy caption while its work runs; the normal caption comes back when the
-// work ends, however it ends. Set from a worker too (the window's thread handles the change).
-class BusyCaption {
-public:
-    BusyCaption(HWND dialog, int id, const wchar_t* busy, const wchar_t* normal)
-        : dialog_(dialog), id_(id), normal_(normal)
-    {
-        ::SetDlgItemTextW(dialog_, id_, busy);
-    }
-    ~BusyCaption() { ::SetDlgItemTextW(dialog_, id_, normal_); }
-    BusyCaption(const BusyCaption&) = delete;
-    BusyCaption& operator=(const BusyCaption&) = delete;
-
-private:
-    HWND dialog_;
-    int id_;
-    const wchar_t* normal_;
-};
-
 } // namespace
 
 CKelvoInfoCollectToolMFCDlg::CKelvoInfoCollectToolMFCDlg(std::unique_ptr<IDialogUi> dialogUi,
                                                          ProductRegInfoFactory productRegInfoFactory)
     : DialogWindow(IDD_KELVOINFOCOLLECTTOOL_MFC_DIALOG),
       ui(std::move(dialogUi)),
-      run(*this, std::move(productRegInfoFactory))
+      run(observer, std::move(productRegInfoFactory))
 {
     // A shared icon of the program's resources: the system owns it.
     icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
@@ -274,58 +243,17 @@ HCURSOR CKelvoInfoCollectToolMFCDlg::OnQueryDragIcon()
 
 void CKelvoInfoCollectToolMFCDlg::ShowResultMessage(const std::wstring& text, ErrorCode code)
 {
-    const ToolLogOperation operation;
-    ShowResultBox(text, code);
-    LogLine(LogLevel::Error) << ResultMessageText(text, code);
-}
-
-void CKelvoInfoCollectToolMFCDlg::ShowResultBox(const std::wstring& text, ErrorCode code)
-{
-    uiTasks.RunAndWait(
-        [&] { ui->ShowMessageBox(hwnd_, ResultMessageText(text, code), L"warn", MB_ICONWARNING | MB_OK); });
+    observer.ShowResultMessage(text, code);
 }
 
 int CKelvoInfoCollectToolMFCDlg::AskYesNo(const std::wstring& text)
 {
-    int answer = IDNO;
-    uiTasks.RunAndWait(
-        [&] { answer = ui->ShowMessageBox(hwnd_, text, L"Warn", MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2); });
-    return answer;
+    return observer.AskYesNo(text);
 }
 
 void CKelvoInfoCollectToolMFCDlg::ShowWarningBox(const std::wstring& text)
 {
-    uiTasks.RunAndWait([&] { ui->ShowMessageBox(hwnd_, text, L"warn", MB_ICONWARNING | MB_OK); });
-}
-
-void CKelvoInfoCollectToolMFCDlg::StepBegins(RunStep step, const std::wstring&)
-{
-    if (step != RunStep::Collected)
-        return;
-    // The button reads as usual again before the box says the collection is done.
-    ::SetDlgItemTextW(hwnd_, IDOK, L"Collect logs");
-    ShowResultMessage(L"Collect logs success", Success);
-}
-
-void CKelvoInfoCollectToolMFCDlg::Result(const std::wstring& text, ErrorCode code)
-{
-    ShowResultBox(text, code);
-}
-
-void CKelvoInfoCollectToolMFCDlg::SwitchesWereOn(const std::wstring& names)
-{
-    if (!names.empty())
-        ShowResultMessage(names + L" log switch will be turned off. Please use this tool to automatically turn on the "
-                                  L"log switch for collecting logs in the future.",
-                          Success);
-}
-
-void CKelvoInfoCollectToolMFCDlg::Progress(std::size_t done, std::size_t total)
-{
-    uiTasks.Post([this, done, total] {
-        if (unitProgress)
-            unitProgress->Show(done, total);
-    });
+    observer.ShowWarningBox(text);
 }
 
 void CKelvoInfoCollectToolMFCDlg::PostQuitRequest(int code)
@@ -363,16 +291,13 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
         return;
 
     // One unit on the worker: its boxes go to the window's thread.
-    RunUnit([this, &folder] {
-        bool collected = false;
-        {
-            BusyCaption caption(hwnd_, IDOK, L"Collecting logs", L"Collect logs");
-            collected = run.Collect(folder, false);
-        }
-        if (collected)
-            OpenFolderInShell(folder);
-        return Success;
-    });
+    RunUnit(
+        [this, &folder] {
+            if (run.Collect(folder, false))
+                OpenFolderInShell(folder);
+            return Success;
+        },
+        IDOK, L"Collecting logs", L"Collect logs");
 }
 
 void CKelvoInfoCollectToolMFCDlg::OnBrowse()
@@ -452,20 +377,16 @@ void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
     const std::wstring folder = SaveFolderOrAskForOne();
     if (folder.empty())
         return;
-    RunUnit([this, &folder] {
-        BusyCaption caption(hwnd_, IDC_BUTTON_DATA_MASKING, L"Data maskinging", L"Data masking");
-        const ErrorCode code = run.Mask(folder);
-        if (code == Success)
-            ShowResultMessage(L"Data masking success!", Success);
-        return code;
-    });
+    // Its outcome's box comes from the run (DialogRunObserver).
+    RunUnit([this, &folder] { return run.Mask(folder); }, IDC_BUTTON_DATA_MASKING, L"Data maskinging",
+            L"Data masking");
 }
 
-ErrorCode CKelvoInfoCollectToolMFCDlg::RunUnit(const std::function<ErrorCode()>& work)
+ErrorCode CKelvoInfoCollectToolMFCDlg::RunUnit(const std::function<ErrorCode()>& work, int buttonId,
+                                               const wchar_t* busyCaption, const wchar_t* caption)
 {
     const ControlsDisabled disabled(hwnd_);
-    TaskbarProgress progress(hwnd_);
-    const ShownProgress shown(unitProgress, progress);
+    const DialogRunObserver::ShownUnit shown(observer, buttonId, busyCaption, caption);
     return longStep.Run(work);
 }
 

@@ -2,7 +2,7 @@
 #include "app/DialogWindow.h"
 #include "app/IDialogUi.h"
 #include "app/LoggingSession.h"
-#include "app/dialog/TaskbarProgress.h"
+#include "app/dialog/DialogRunObserver.h"
 #include "app/dialog/LongStep.h"
 #include "app/dialog/UiTaskQueue.h"
 #include "app/run/ToolRun.h"
@@ -21,9 +21,10 @@
 //
 // The work of one click (collection with export, report and clean-up; clean-up; masking) runs as
 // one unit, a LongStep, on a worker thread while this window keeps handling messages; its boxes
-// are shown by this window's thread, in order (UiTaskQueue). Clicks during the unit are dropped;
-// a close or Esc is held by the step and carried out once the unit has ended.
-class CKelvoInfoCollectToolMFCDlg : public DialogWindow, private IRunObserver {
+// are shown by this window's thread, in order (UiTaskQueue), and so is everything the run tells
+// the window (DialogRunObserver). Clicks during the unit are dropped; a close or Esc is held by
+// the step and carried out once the unit has ended.
+class CKelvoInfoCollectToolMFCDlg : public DialogWindow {
 public:
     using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
 
@@ -69,8 +70,10 @@ private:
     void OnComponentLogsCheck();
     void OnDataMasking();
     // One click's work as a unit (longStep): the controls are disabled and the taskbar button
-    // shows progress until it ends. An exception of the work is thrown again here.
-    ErrorCode RunUnit(const std::function<ErrorCode()>& work);
+    // shows progress until it ends; button buttonId (0: none) reads busyCaption until the unit's
+    // outcome, or its end, puts caption back. An exception of the work is thrown again here.
+    ErrorCode RunUnit(const std::function<ErrorCode()>& work, int buttonId = 0, const wchar_t* busyCaption = nullptr,
+                      const wchar_t* caption = nullptr);
 
     // --- end
     void OnClose();
@@ -78,27 +81,14 @@ private:
     // The session ends (log-off, shutdown) and the process with it, without OnDestroy.
     void OnEndSession(bool ending);
 
-    // The run's outcomes as this window's boxes and taskbar progress.
-    void StepBegins(RunStep step, const std::wstring& detail) override;
-    void Result(const std::wstring& text, ErrorCode code) override;
-    void Warning(const std::wstring& text) override { ShowWarningBox(text); }
-    // From the worker: files done of the total, shown on the taskbar button by this window's thread.
-    void Progress(std::size_t done, std::size_t total) override;
-    void OldLogsCleared(const LogFileManager::ClearOutcome&) override {}
-    void SwitchesWereOn(const std::wstring& names) override;
-    void LeakChecked(const LeakCheckResult&) override {} // in the manifest and the tool log only
-    // A result box without its log line (the run logs its own).
-    void ShowResultBox(const std::wstring& text, ErrorCode code);
-
     std::unique_ptr<IDialogUi> ui;
     // Before the run, which tells this window through them until it has ended.
     UiTaskQueue uiTasks{hwnd_}; // a worker's boxes, shell calls and progress, run by this window's thread
     LongStep longStep{hwnd_};   // runs a click's work off this thread, and knows whether one runs
-    ToolRun run;                // tells this window what it does (IRunObserver)
+    DialogRunObserver observer{hwnd_, *ui, uiTasks}; // the run's outcomes on this window
+    ToolRun run;                // tells this window what it does, through observer
     UniqueGdiObject backgroundBrush;
     HICON icon = nullptr;
     std::optional<int> quitCode;
-    // The running unit's taskbar progress (owned by RunUnit), null between units.
-    TaskbarProgress* unitProgress = nullptr;
     std::wstring savePath;
 };

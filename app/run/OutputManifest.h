@@ -48,7 +48,7 @@ public:
     // Writes manifest.json through a replacement file: the old one stays when that fails (throws
     // FileSystem::Error).
     void Write();
-    // The text Write() writes, for the given files of the folder.
+    // The text Write() writes.
     std::string Text();
 
     // What the manifest in folder lists (its files and folders, as it names them); none when there

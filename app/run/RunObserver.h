@@ -13,11 +13,16 @@ enum class RunStep {
     SwitchComponents,
     SwitchOff,
     Collect,
-    Collected,        // the logs, both exports and the report are in the output folder
     ClearOldLogs,
     KeepOldLogs,
     Mask,
     Pack,             // detail: the archive
+};
+
+// A unit of work whose outcome a face shows as its last word.
+enum class WorkUnit {
+    Collect, // the logs, both registry exports and the report (the clean-up after it is not part of it)
+    Mask,
 };
 
 // How a face learns what the run does: the dialog turns it into its boxes and the taskbar, the
@@ -41,6 +46,11 @@ public:
     virtual void SwitchesWereOn(const std::wstring& names) = 0;
     // After masking: where the user's name is still to be found in the folder.
     virtual void LeakChecked(const LeakCheckResult& result) = 0;
+    // The unit's work succeeded, in folder.
+    virtual void UnitSucceeded(WorkUnit, const std::wstring& /*folder*/) {}
+    // The unit failed: its text and code, logged by the run as a result is. A face that shows
+    // nothing more of a failed unit shows it as any result.
+    virtual void UnitFailed(WorkUnit, const std::wstring& text, ErrorCode code) { Result(text, code); }
 
     IRunObserver() = default;
     IRunObserver(const IRunObserver&) = delete;

@@ -153,7 +153,7 @@ bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
     const ErrorCode code = session_->Files().CollectLogs(ToObserver(), &collected);
     LogLine(LogLevel::Info) << "end extract log";
     if (code != Success) {
-        Report(L"Extract log failure.", code);
+        Report(L"Extract log failure.", code, WorkUnit::Collect);
         manifest_.RecordCollection(collected, written);
         WriteManifest(code);
         return false; // nothing else is done, and nothing is cleared
@@ -174,7 +174,7 @@ bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
     LogLine(LogLevel::Info) << "begin save product info";
     remember(SaveProductInfo(folder, systemInfoText_, productInfoText_, notices, written));
     LogLine(LogLevel::Info) << "end save product info";
-    observer_.StepBegins(RunStep::Collected, folder);
+    observer_.UnitSucceeded(WorkUnit::Collect, folder);
 
     if (keepOldLogs) {
         observer_.StepBegins(RunStep::KeepOldLogs, std::wstring());
@@ -221,7 +221,7 @@ ErrorCode ToolRun::Mask(const std::wstring& folder)
         });
     masked.endedBy = FileSystem::Now();
     if (code != Success) {
-        Report(L"Data masking failure", code);
+        Report(L"Data masking failure", code, WorkUnit::Mask);
     } else {
         // What masking left of the user's name, in every file and name of the folder.
         try {
@@ -239,6 +239,8 @@ ErrorCode ToolRun::Mask(const std::wstring& folder)
         }
     }
     WriteManifest(code);
+    if (code == Success)
+        observer_.UnitSucceeded(WorkUnit::Mask, folder);
     return code;
 }
 
@@ -286,10 +288,13 @@ void ToolRun::EndForWindowsSession()
     LogLine(LogLevel::Info) << "session ends: log switches turned off";
 }
 
-void ToolRun::Report(const std::wstring& text, ErrorCode code)
+void ToolRun::Report(const std::wstring& text, ErrorCode code, std::optional<WorkUnit> failedUnit)
 {
     const ToolLogOperation operation; // a result closes the log, as its box does
-    observer_.Result(text, code);
+    if (failedUnit)
+        observer_.UnitFailed(*failedUnit, text, code);
+    else
+        observer_.Result(text, code);
     LogLine(LogLevel::Error) << ResultMessageText(text, code);
     Remember(code);
 }

@@ -48,7 +48,6 @@ public:
     // the product: its detection, the machine and product texts of the report. An empty
     // logFolder holds the log's lines until the output folder is set up (PrepareOutput).
     RunRefusal Open(const std::wstring& logFolder);
-    bool IsOpen() const { return static_cast<bool>(session_); }
     LoggingSession& Session() { return *session_; }
     const std::wstring& UserName();
     bool EditorRunning();
@@ -92,8 +91,9 @@ public:
     CommandOutcome RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder);
 
 private:
-    // A result shown and logged, remembered as the run's failure when it is one.
-    void Report(const std::wstring& text, ErrorCode code);
+    // A result shown and logged, remembered as the run's failure when it is one; failedUnit: the
+    // unit whose failure it is.
+    void Report(const std::wstring& text, ErrorCode code, std::optional<WorkUnit> failedUnit = std::nullopt);
     LoggingSession::Report Reporter();
     void Remember(ErrorCode code) { KeepFirstFailure(firstFailure_, code); }
     ProgressReport ToObserver();

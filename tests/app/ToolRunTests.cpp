@@ -9,6 +9,7 @@
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/RandomBytes.h"
+#include "tests/support/RequiredCapability.h"
 #include "tests/support/SmallFileSystem.h"
 
 #include <nlohmann/json.hpp>
@@ -117,8 +118,7 @@ TEST_F(ToolRunTest, ALogWhoseCopyFailedIsNotCleared)
 {
     const TempFolder work(L"C:\\");
     const SmallFileSystem disk(work / L"small", 1);
-    if (!disk.mounted())
-        GTEST_SKIP() << "a small file system needs root to mount";
+    SKIP_UNLESS_AVAILABLE(disk.mounted(), "a small file system needs root to mount");
     const std::wstring folder = work / L"small\\Out";
     const std::wstring bigInTree = localProduct + L"\\glog\\big.log";     // a whole folder's file
     const std::wstring bigInFolder = localProduct + L"\\big-editor.log";  // a row of .log files

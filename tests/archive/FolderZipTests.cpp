@@ -6,6 +6,7 @@
 #include "core/UniqueHandle.h"
 #include "tests/support/ZipChecks.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/RequiredCapability.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
@@ -273,8 +274,7 @@ TEST(FolderZipFailures, AFullDiskLeavesTheOldArchive)
     for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"})
         WriteTestFile(scratch / L"output\\" + name, RandomBytes(2 << 20, 1234));
     const SmallFileSystem small(scratch / L"small", 4);
-    if (!small.mounted())
-        GTEST_SKIP() << "cannot mount a small file system here";
+    SKIP_UNLESS_AVAILABLE(small.mounted(), "cannot mount a small file system here");
     WriteTestFile(scratch / L"small\\output.zip", OldArchive);
 
     try {

@@ -12,6 +12,7 @@
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/RandomBytes.h"
+#include "tests/support/RequiredCapability.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/UnixLink.h"
 #include "tests/support/ZipChecks.h"
@@ -379,8 +380,7 @@ TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
 TEST_F(ToolCommandLine, AFailureWhilePackingLeavesNoArchiveAndTheFolderAsCollected)
 {
     const SmallFileSystem disk(work() / L"small", 2);
-    if (!disk.mounted())
-        GTEST_SKIP() << "a small file system needs root to mount";
+    SKIP_UNLESS_AVAILABLE(disk.mounted(), "a small file system needs root to mount");
     PlantSpread();
     // Room for the collection, not for an archive of it besides.
     WriteTestFile(localProduct + L"\\glog\\big.bin", RandomBytes(1200 * 1024));

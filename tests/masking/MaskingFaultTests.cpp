@@ -6,6 +6,7 @@
 #include "core/UniqueHandle.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/RequiredCapability.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/UnixLink.h"
 
@@ -140,8 +141,7 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);
         Write(L"a.log", form.content);
-        if (!SetImmutable(folder_.path(), true))
-            GTEST_SKIP() << "chattr +i is not available here";
+        SKIP_UNLESS_AVAILABLE(SetImmutable(folder_.path(), true), "chattr +i is not available here");
         const ErrorCode result = masking_.MaskFolder(folder_.path());
         ASSERT_TRUE(SetImmutable(folder_.path(), false));
         EXPECT_EQ(result, OpenFileFailure);
@@ -155,8 +155,7 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 TEST_F(MaskingFaults, FullDiskKeepsTheFile)
 {
     const SmallFileSystem small(Path(L"small"), 24);
-    if (!small.mounted())
-        GTEST_SKIP() << "cannot mount a small file system here";
+    SKIP_UNLESS_AVAILABLE(small.mounted(), "cannot mount a small file system here");
 
     for (const std::size_t bytes : {std::size_t{40} << 10, std::size_t{160} << 10, std::size_t{10} << 20}) {
         for (const Form& form : forms) {

@@ -183,21 +183,6 @@ TEST_F(RegistryPrimitivesTest, ValueExistsWhateverItsType)
     EXPECT_FALSE(regInfo->RegValueExists(ScratchKey + L"\\NoKey", L"Number", false, true));
 }
 
-TEST_F(RegistryPrimitivesTest, DwordReadReportsFailureAsTrue)
-{
-    WriteRegDword(HKEY_CURRENT_USER, 0, ScratchKey, L"Number", 0x12345678);
-    regInfo->installerPlatform = 2;
-    regInfo->SetRootKey(1);
-    std::uint32_t data = 0;
-    EXPECT_FALSE(regInfo->GetRegDwordValue(ScratchKey, L"Number", data));
-    EXPECT_EQ(0x12345678u, data);
-    data = 5;
-    EXPECT_TRUE(regInfo->GetRegDwordValue(ScratchKey, L"Absent", data));
-    EXPECT_EQ(5u, data);
-    regInfo->installerPlatform = 0;
-    EXPECT_TRUE(regInfo->GetRegDwordValue(ScratchKey, L"Number", data));
-}
-
 TEST_F(RegistryPrimitivesTest, SetCurUserRegStringValueCreatesOnlyWhenAsked)
 {
     const std::wstring key = ScratchKey + L"\\Deep\\Key";
