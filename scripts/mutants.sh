@@ -33,21 +33,21 @@ json-exit-code|app/UnattendedRun.cpp|app_tests UnattendedExitCode.*|/json's exit
 pack-half-masked|app/run/ToolRun.cpp|app_tests UnattendedExitCode.*|a masking failure leaves the folder unpacked|readyToPack = Collect(outputFolder, request.keep) && (!request.mask \|\| Mask(outputFolder) == Success);|readyToPack = Collect(outputFolder, request.keep) && (!request.mask \|\| Mask(outputFolder) == Success \|\| true);
 mask-after-failed-collection|app/run/ToolRun.cpp|app_tests UnattendedExitCode.*|a failed log collection stops the run|readyToPack = Collect(outputFolder, request.keep) && (!request.mask|readyToPack = (Collect(outputFolder, request.keep) \|\| true) && (!request.mask
 manifest-switches|app/run/ToolRun.cpp|app_tests UnattendedExitCode.*|face.switches names the switches given|std::pair{request.overwrite, "/overwrite"}, std::pair{request.keep, "/keep"},|std::pair{request.overwrite, "/overwrite"}, std::pair{request.mask, "/keep"},
-found-count|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|found: the files a row takes, skipped ones too|record["found"] = row.copied + row.skipped.size() + row.failed.size();|record["found"] = row.copied + row.failed.size();
-failed-to-delete|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|cleared.failedToDelete|{"failedToDelete", row.failedToDelete}});|{"failedToDelete", row.keptNotCollected}});
-place-hidden|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|no personal data: the user in a place is ***|Json record = {{"place", HideUserName(row.source.path, userName_)},|Json record = {{"place", WideToUtf8(row.source.path)},
-unit-result|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|units: result, the unit's result code|units.back()["result"] = result;|units.back()["result"] = 0;
-os-bits|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|machine.osBits|{"osBits", IsOs64Bit() ? 64 : 32},|{"osBits", IsOs64Bit() ? 32 : 64},
-written-code|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|writtenFiles: code of a file not written|record["code"] = static_cast<int>(file.code);|record["code"] = static_cast<int>(WriteFileFailure);
-masking-flag|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|files: masking, whether masking applies to the file|{"masking", DataMasking::IsMaskedFileType(entry.path)}};|{"masking", true}};
-zero-counts|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|maskedPlaces: steps that masked nothing left out|        if (counts[i] != 0)⏎            places[std::string(MaskStepName(i))] = counts[i];|        if (true)⏎            places[std::string(MaskStepName(i))] = counts[i];
-leak-count|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|leakCheck files: count = inContent + inName|{"count", finding.inContent + finding.inName},|{"count", finding.inContent},
-new-collection-keeps-masking|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|a new collection replaces the file and masking records|    json.erase("files");⏎    json["leakCheck"] = {{"ran", false}|    json["leakCheck"] = {{"ran", false}
-mask-only-drops-collection|app/run/OutputManifest.cpp|app_tests ToolRunTest.*|a run that only masks keeps the earlier collection's record|for (const char* kept : {"units", "collection", "writtenFiles", "files", "leakCheck"}) {|for (const char* kept : {"units", "writtenFiles", "files", "leakCheck"}) {
-held-reason|logs/CollectLogs.cpp|app_tests ToolRunTest.*|skipped reason "held by another process" in folder rows|                NotCopied(entry.path, "held by another process");|                NotCopied(entry.path, "its copy failed");
-deleted-single|logs/ClearLogs.cpp|app_tests ToolRunTest.*|cleared.deleted of single-file rows|    manager_.DeleteLogFile(path);⏎    ++rowDeleted_;|    manager_.DeleteLogFile(path);
-delete-rewritten|logs/CollectedFiles.cpp|app_tests ToolRunTest.*|a log written after its copy stays|return found->second.lastWriteTime == lastWriteTime ? std::string() : "written since it was collected";|return std::string();
-delete-not-collected|logs/CollectedFiles.cpp|app_tests ToolRunTest.*|a log that was not collected stays|    return "not collected";|    return std::string();
+found-count|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|found: the files a row takes, skipped ones too|record["found"] = row.copied + row.skipped.size() + row.failed.size();|record["found"] = row.copied + row.failed.size();
+failed-to-delete|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|cleared.failedToDelete|{"failedToDelete", row.failedToDelete}});|{"failedToDelete", row.keptNotCollected}});
+place-hidden|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|no personal data: the user in a place is ***|Json record = {{"place", HideUserName(row.source.path, userName_)},|Json record = {{"place", WideToUtf8(row.source.path)},
+unit-result|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|units: result, the unit's result code|units.back()["result"] = result;|units.back()["result"] = 0;
+os-bits|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|machine.osBits|{"osBits", IsOs64Bit() ? 64 : 32},|{"osBits", IsOs64Bit() ? 32 : 64},
+written-code|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|writtenFiles: code of a file not written|record["code"] = static_cast<int>(file.code);|record["code"] = static_cast<int>(WriteFileFailure);
+masking-flag|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|files: masking, whether masking applies to the file|{"masking", DataMasking::IsMaskedFileType(entry.path)}};|{"masking", true}};
+zero-counts|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|maskedPlaces: steps that masked nothing left out|        if (counts[i] != 0)⏎            places[std::string(MaskStepName(i))] = counts[i];|        if (true)⏎            places[std::string(MaskStepName(i))] = counts[i];
+leak-count|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|leakCheck files: count = inContent + inName|{"count", finding.inContent + finding.inName},|{"count", finding.inContent},
+new-collection-keeps-masking|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|a new collection replaces the file and masking records|    json.erase("files");⏎    json["leakCheck"] = {{"ran", false}|    json["leakCheck"] = {{"ran", false}
+mask-only-drops-collection|app/run/OutputManifest.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|a run that only masks keeps the earlier collection's record|for (const char* kept : {"units", "collection", "writtenFiles", "files", "leakCheck"}) {|for (const char* kept : {"units", "writtenFiles", "files", "leakCheck"}) {
+held-reason|logs/CollectLogs.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|skipped reason "held by another process" in folder rows|                NotCopied(entry.path, "held by another process");|                NotCopied(entry.path, "its copy failed");
+deleted-single|logs/ClearLogs.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|cleared.deleted of single-file rows|    manager_.DeleteLogFile(path);⏎    ++rowDeleted_;|    manager_.DeleteLogFile(path);
+delete-rewritten|logs/CollectedFiles.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|a log written after its copy stays|return found->second.lastWriteTime == lastWriteTime ? std::string() : "written since it was collected";|return std::string();
+delete-not-collected|logs/CollectedFiles.cpp|app_tests ToolRunTest.TheManifest*:ToolRunTest.TheCleanUp*|a log that was not collected stays|    return "not collected";|    return std::string();
 name-count-across-pieces|masking/rules/TextMasker.cpp|masking_tests MaskCounts*|maskedPlaces "user name" counts a name across a piece boundary|                AppendWindow(replacement);⏎                ++counts_[0];⏎                from = found + nameLength;⏎            }⏎            if (from < carried)|                AppendWindow(replacement);⏎                from = found + nameLength;⏎            }⏎            if (from < carried)
 kept-warning|app/UnattendedRun.cpp|app_tests UnattendedExitCode.*|the console gets one warning line with the number of kept logs|        if (outcome.kept != 0)|        if (outcome.kept > 1)
 two-commands-spelled-otherwise|app/CommandLine.cpp|app_tests CommandLine.*|one command at a time|if (commands.size() > 1)|if (commands.size() >= 2)|equivalent: the same test written otherwise
@@ -77,11 +77,14 @@ open(path, "w", encoding="utf-8").write(text.replace(old, new))
 PY
 }
 
+declare -A built=()
 # Builds an executable and runs it with a gtest filter; 0 when every selected test passed.
 run_tests() {
   local exe=$1 filter=$2 room=${1%_tests}
   cmake --build "$build" --target "$exe" -j "$jobs" >"$backup/build.log" 2>&1 || return 2
-  timeout 1200 "$build/wine-run.sh" "$build/tests/$room/$exe.exe" --gtest_filter="$filter" >"$backup/test.log" 2>&1
+  built[$exe]=1
+  timeout 1200 "$build/wine-run.sh" "$build/tests/$room/$exe.exe" --gtest_filter="$filter" --gtest_fail_fast \
+    >"$backup/test.log" 2>&1
 }
 
 cmake --preset "$preset" >/dev/null
@@ -141,8 +144,8 @@ for line in "${selected[@]}"; do
     echo "-- $name: SURVIVED"
   fi
 done
-# The sources are as they were; bring the build back to them.
-cmake --build "$build" -j "$jobs" >/dev/null 2>&1 || true
+# The sources are as they were; bring the executables built here back to them.
+[ ${#built[@]} -eq 0 ] || cmake --build "$build" -j "$jobs" --target "${!built[@]}" >/dev/null 2>&1 || true
 
 total=$(( caught + ${#survived[@]} + ${#expected[@]} ))
 echo

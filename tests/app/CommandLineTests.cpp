@@ -182,11 +182,16 @@ TEST(CommandLine, RefusesWhatItDoesNotKnow)
         {L"C:\\IT", "not a switch: C:\\IT"},
         {L"-", "not a switch: -"},
     };
+    const auto nameOf = [](const std::wstring& argument) { return argument.substr(0, argument.find(L':')); };
     for (const auto& [argument, why] : rows) {
         for (const CommandRow& command : Commands) {
             std::vector<std::wstring> arguments = command.arguments;
             arguments.push_back(argument);
-            EXPECT_EQ("not understood: " + why, Describe(ParseCommandLine(arguments))) << Given(arguments);
+            // After a command of the same name (/logs:on /logs:maybe) it is that name given twice.
+            const bool sameName = !command.arguments.empty() && nameOf(command.arguments[0]) == nameOf(argument);
+            EXPECT_EQ("not understood: " + (sameName ? "switch given twice: " + WideToUtf8(argument) : why),
+                      Describe(ParseCommandLine(arguments)))
+                << Given(arguments);
         }
     }
 }
