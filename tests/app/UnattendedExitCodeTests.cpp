@@ -27,19 +27,6 @@ const wchar_t VersionKey[] = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Everg
 
 class UnattendedExitCode : public LogPlaces {
 protected:
-    void SetUp() override
-    {
-        LogPlaces::SetUp();
-        if (HasFatalFailure())
-            return;
-        work_ = std::make_unique<TempFolder>(L"C:\\");
-    }
-    void TearDown() override
-    {
-        work_.reset();
-        LogPlaces::TearDown();
-    }
-
     // The product's own settings, which the collection exports.
     void WriteProductSettings()
     {
@@ -58,7 +45,7 @@ protected:
     // Runs the command line with its output going to a file, and reads the lines back.
     Outcome Run(const std::vector<std::wstring>& arguments)
     {
-        const std::wstring printed = work_->path() + L"\\printed.txt";
+        const std::wstring printed = work_ / L"printed.txt";
         Outcome outcome;
         {
             const UniqueFile file(::CreateFileW(printed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -82,10 +69,10 @@ protected:
         return outcome;
     }
 
-    const TempFolder& work() const { return *work_; }
+    const TempFolder& work() const { return work_; }
 
 private:
-    std::unique_ptr<TempFolder> work_;
+    const TempFolder work_{L"C:\\"};
 };
 
 bool Printed(const std::vector<std::string>& lines, const std::string& start)
