@@ -92,6 +92,7 @@ enum Fault : unsigned {
     CleanUpFails = 4,     // the update service holds a log it writes: a warning only
     MaskingFails = 8,     // a collected log is read-only: masking stops, nothing is packed
     PackingFails = 16,    // FOLDER.zip is a folder, so the archive cannot take its place: 7
+    LogKept = 32,         // the product holds a log: it is not collected, so it stays; a warning only
 };
 
 TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
@@ -106,6 +107,8 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         {CleanUpFails, 0, true, true},
         {PackingFails, ExitPackingFailed, true, true},
         {CleanUpFails | PackingFails, ExitPackingFailed, true, true},
+        {LogKept, 0, true, true},
+        {LogKept | PackingFails, ExitPackingFailed, true, true},
         {ExportFails | PackingFails, GetRegistryInfoFailure, true, true},
         {ExportFails | CleanUpFails, GetRegistryInfoFailure, true, true},
         {MaskingFails | PackingFails, OpenFileFailure, true, false},
@@ -134,7 +137,11 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         if (row.faults & PackingFails)
             FileSystem::MakeDirectories(folder + L".zip\\in the way");
         const std::wstring heldLog = serviceLog + L"\\held-by-service.txt";
-        std::optional<HeldFile> held;
+        std::optional<HeldFile> held, kept;
+        if (row.faults & LogKept) {
+            WriteTestFile(desktop + L"\\Glancer.log", "held by the product");
+            kept.emplace(desktop + L"\\Glancer.log");
+        }
         if (row.faults & CleanUpFails) {
             WriteTestFile(heldLog, "the service writes here");
             held.emplace(heldLog, L"readwrite");
@@ -143,6 +150,9 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         const Outcome run = Run({L"/collect", L"/out:" + folder, L"/overwrite", L"/mask", L"/zip", L"/json"});
 
         held.reset();
+        kept.reset();
+        if (row.faults & LogKept)
+            FileSystem::RemoveFile(desktop + L"\\Glancer.log");
         ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::SetFileAttributesW((folder + L"\\glog\\read-only.log").c_str(), FILE_ATTRIBUTE_NORMAL);
         const std::string printed = testing::PrintToString(run.lines);
@@ -165,6 +175,7 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         EXPECT_EQ(ExitCodeOf(row.result), run.exitCode) << printed;
         EXPECT_EQ(row.masks, Printed(run.lines, "Masking personal data")) << printed;
         EXPECT_EQ(row.packs, Printed(run.lines, "Packing ")) << printed;
+        EXPECT_EQ(bool(row.faults & LogKept), Printed(run.lines, "Warning: 1 old log files were kept")) << printed;
         EXPECT_EQ(cleanUpFails, Printed(run.lines, "Some log files were not successfully deleted"))
             << printed;
         EXPECT_EQ(bool(row.faults & CollectionFails), Printed(run.lines, "Extract log failure.")) << printed;
