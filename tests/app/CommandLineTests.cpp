@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
+
 namespace {
 
 std::string Describe(const CommandLineRequest& request)
@@ -66,6 +69,130 @@ TEST(CommandLine, ReadsEachCommandWithItsSwitches)
         for (const std::wstring& argument : arguments)
             given += WideToUtf8(argument) + " ";
         EXPECT_EQ(expected, Describe(ParseCommandLine(arguments))) << given;
+    }
+}
+
+// Every command, as given and as the parser reads it.
+struct CommandRow {
+    std::vector<std::wstring> arguments;
+    std::string read; // Describe() of the command alone
+};
+const CommandRow Commands[] = {
+    {{}, "dialog"}, {{L"/?"}, "usage"}, {{L"/logs:on"}, "logs on"}, {{L"/logs:off"}, "logs off"}, {{L"/collect"}, "collect"},
+};
+
+// Every switch that goes with some commands only: the commands it goes with (by what they read
+// as), what it adds to them, and the refusal it gets with any other. A new switch is a new row.
+struct SwitchRow {
+    std::wstring argument;
+    std::vector<std::string> goesWith;
+    std::string adds;    // to Describe() of a command it goes with
+    std::string refusal; // with any other command
+};
+const SwitchRow Switches[] = {
+    {L"/components", {"logs on"}, " components", "/components goes with /logs:on only"},
+    {L"/out:C:\\IT", {"collect"}, " out=C:\\IT", "/out:C:\\IT goes with /collect only"},
+    {L"/overwrite", {"collect"}, " overwrite", "/overwrite goes with /collect only"},
+    {L"/keep", {"collect"}, " keep", "/keep goes with /collect only"},
+    {L"/mask", {"collect"}, " mask", "/mask goes with /collect only"},
+    {L"/zip", {"collect"}, " zip", "/zip goes with /collect only"},
+    // Alone, /json is read as the dialog's: the dialog ignores it.
+    {L"/json", {"dialog", "usage", "logs on", "logs off", "collect"}, " json", ""},
+};
+
+std::string Given(const std::vector<std::wstring>& arguments)
+{
+    std::string given;
+    for (const std::wstring& argument : arguments)
+        given += WideToUtf8(argument) + " ";
+    return given;
+}
+
+// Each switch with each command, before it and after it: taken where it belongs, refused
+// (naming the switch) everywhere else.
+TEST(CommandLine, TakesASwitchOnlyWithTheCommandsItGoesWith)
+{
+    for (const SwitchRow& row : Switches) {
+        for (const CommandRow& command : Commands) {
+            const bool goes =
+                std::find(row.goesWith.begin(), row.goesWith.end(), command.read) != row.goesWith.end();
+            const std::string expected = goes ? command.read + row.adds : "not understood: " + row.refusal;
+            std::vector<std::wstring> after = command.arguments;
+            after.push_back(row.argument);
+            std::vector<std::wstring> before = {row.argument};
+            before.insert(before.end(), command.arguments.begin(), command.arguments.end());
+            EXPECT_EQ(expected, Describe(ParseCommandLine(after))) << Given(after);
+            EXPECT_EQ(expected, Describe(ParseCommandLine(before))) << Given(before);
+        }
+    }
+}
+
+// Any switch or command given twice, in whatever spelling, is refused naming the second; so is a
+// second command.
+TEST(CommandLine, RefusesASwitchOrCommandGivenTwice)
+{
+    for (const SwitchRow& row : Switches) {
+        const std::wstring& name = row.argument;
+        std::wstring other = L"-" + name.substr(1, name.find(L':') == std::wstring::npos ? std::wstring::npos
+                                                                                        : name.find(L':'));
+        std::transform(other.begin(), other.end(), other.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+        if (name.find(L':') != std::wstring::npos)
+            other += L"D:\\other";
+        const CommandRow& command = *std::find_if(std::begin(Commands), std::end(Commands), [&](const CommandRow& c) {
+            return c.read == row.goesWith.back();
+        });
+        std::vector<std::wstring> arguments = command.arguments;
+        arguments.push_back(name);
+        arguments.push_back(other);
+        EXPECT_EQ("not understood: switch given twice: " + WideToUtf8(other), Describe(ParseCommandLine(arguments)))
+            << Given(arguments);
+    }
+    const std::pair<std::vector<std::wstring>, std::string> rows[] = {
+        {{L"/collect", L"/COLLECT"}, "switch given twice: /COLLECT"},
+        {{L"/?", L"-?"}, "switch given twice: -?"},
+        {{L"/logs:on", L"/logs:ON"}, "switch given twice: /logs:ON"},
+        {{L"/logs:off", L"/logs:on"}, "switch given twice: /logs:on"},
+        {{L"/logs:on", L"/collect"}, "one command at a time: /logs:on and /collect"},
+        {{L"/logs:off", L"/?"}, "one command at a time: /logs:off and /?"},
+        {{L"/collect", L"/mask", L"/logs:off"}, "one command at a time: /collect and /logs:off"},
+    };
+    for (const auto& [arguments, why] : rows)
+        EXPECT_EQ("not understood: " + why, Describe(ParseCommandLine(arguments))) << Given(arguments);
+}
+
+// A switch the tool does not know, a known one with a value it does not take or without the
+// value it needs, and a word that is not a switch: each refused, naming it, with any command.
+TEST(CommandLine, RefusesWhatItDoesNotKnow)
+{
+    const std::pair<std::wstring, std::string> rows[] = {
+        {L"/verbose", "unknown switch: /verbose"},
+        {L"/mask:yes", "unknown switch: /mask:yes"},
+        {L"/json:1", "unknown switch: /json:1"},
+        {L"/components:all", "unknown switch: /components:all"},
+        {L"/collect:now", "unknown switch: /collect:now"},
+        {L"/logs:maybe", "unknown switch: /logs:maybe"},
+        {L"/logs", "unknown switch: /logs"},
+        {L"/out", "unknown switch: /out"},
+        {L"/?:x", "unknown switch: /?:x"},
+        {L"//collect", "unknown switch: //collect"},
+        {L"--zip", "unknown switch: --zip"},
+        {L"/RestartByRestartManager", "unknown switch: /RestartByRestartManager"},
+        {L"/out:", "/out: needs a folder: /out:"},
+        {L"collect", "not a switch: collect"},
+        {L"C:\\IT", "not a switch: C:\\IT"},
+        {L"-", "not a switch: -"},
+    };
+    const auto nameOf = [](const std::wstring& argument) { return argument.substr(0, argument.find(L':')); };
+    for (const auto& [argument, why] : rows) {
+        for (const CommandRow& command : Commands) {
+            std::vector<std::wstring> arguments = command.arguments;
+            arguments.push_back(argument);
+            // After a command of the same name (/logs:on /logs:maybe) it is that name given twice.
+            const bool sameName = !command.arguments.empty() && nameOf(command.arguments[0]) == nameOf(argument);
+            EXPECT_EQ("not understood: " + (sameName ? "switch given twice: " + WideToUtf8(argument) : why),
+                      Describe(ParseCommandLine(arguments)))
+                << Given(arguments);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/run/ToolRun.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
+#include "core/PathText.h"
 #include "core/TextConversion.h"
 #include "logs/HiddenUserName.h"
 #include "product/GetProductRegInfo.h"
@@ -13,6 +14,8 @@
 #include "tests/support/SmallFileSystem.h"
 
 #include <nlohmann/json.hpp>
+
+#include <regex>
 
 #include <windows.h>
 
@@ -253,6 +256,241 @@ TEST_F(ToolRunTest, TheManifestSaysWhatWasCollectedAndWhatWasNotAndWhy)
     EXPECT_EQ("collect", manifest["units"][0]["unit"]);
     EXPECT_EQ('Z', manifest["units"][0]["end"].get<std::string>().back());
     EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[INFO] manifest: ", 1));
+}
+
+// What a row of the collection record should say in the test below.
+struct ExpectedRow {
+    std::string placeEnding;
+    const char* kind;
+    const char* category;
+    bool placeFound;
+    std::size_t found, copied;
+    std::vector<std::string> skipped; // reasons
+    std::size_t deleted, keptNotCollected, failedToDelete;
+};
+
+// bytes holds text as UTF-8 or as UTF-16LE.
+bool HoldsText(const std::string& bytes, const std::wstring& text)
+{
+    std::string utf16;
+    for (const wchar_t c : text) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    return bytes.find(WideToUtf8(text)) != std::string::npos || bytes.find(utf16) != std::string::npos;
+}
+
+// Every field of the manifest read back after a collection with held logs (in a folder row and
+// in a single-file row), a log the clean-up cannot delete and a failed export; then after masking,
+// and after a second collection and a clear.
+TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
+{
+    PlantSpread();
+    for (const auto& [key, name] : {std::pair{L"\\Preferences\\General", L"bShowStartPage"}, std::pair{L"\\Advanced", L"nCacheSize"}}) {
+        const std::wstring path = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen" + std::wstring(key);
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, L"1", 4));
+    }
+    const std::wstring heldSingle = desktop + L"\\Glancer.log";
+    WriteTestFile(heldSingle, "held by the product");
+    const std::wstring heldByService = serviceLog + L"\\held-by-service.txt";
+    WriteTestFile(heldByService, "the service writes here");
+    WriteTestFile(roamingVendor + L"\\AIP\\mip\\trace.miplog", "mip trace");
+    FileSystem::RemoveTree(roamingProduct + L"\\CaptureLog");
+    FileSystem::MakeDirectories(output + L"\\Preferences.reg"); // the export cannot write its file
+    Open(output);
+    {
+        const HeldFile holdingInFolder(localProduct + L"\\editor.log");
+        const HeldFile holdingSingle(heldSingle);
+        const HeldFile holdingForService(heldByService, L"readwrite"); // copied, but not deleted
+        ASSERT_TRUE(run.Collect(output, false));
+    }
+
+    nlohmann::json manifest = ReadManifest(output);
+    EXPECT_EQ(1, manifest["format"]);
+    EXPECT_EQ((nlohmann::json{{"name", "Kelvo Info Collect Tool"}, {"version", "1.0.0.0"}, {"bits", sizeof(void*) * 8}}),
+              manifest["tool"]);
+    const std::string report = ReadFileText(output + L"\\KelvoPDFEditorInfo.txt");
+    const nlohmann::json& machine = manifest["machine"];
+    SYSTEM_INFO system{};
+    ::GetNativeSystemInfo(&system);
+    EXPECT_EQ(system.dwNumberOfProcessors, machine["processors"]) << machine.dump();
+    EXPECT_EQ(64, machine["osBits"]) << "Wine's prefix is a 64-bit Windows";
+    for (const char* field : {"os", "kernel", "cpuArchitecture"}) {
+        const std::string value = machine[field];
+        EXPECT_FALSE(value.empty()) << field;
+        EXPECT_TRUE(HoldsText(report, Utf8ToWide(value))) << field << ": " << value;
+    }
+    for (const char* field : {"name", "version", "platform"}) {
+        const std::string value = manifest["product"][field];
+        EXPECT_FALSE(value.empty()) << field;
+        EXPECT_TRUE(HoldsText(report, Utf8ToWide(value))) << field << ": " << value;
+    }
+
+    const std::vector<ExpectedRow> expectedRows = {
+        {"\\glog", "whole folder", "", true, 2, 2, {}, 2, 0, 0},
+        {"\\Kelvo Service\\Log", ".txt files", "Update", true, 2, 2, {}, 1, 0, 1},
+        {"\\AIP\\mip", "whole folder", "AIP", true, 3, 3, {}, 3, 0, 0},
+        {"\\Local\\Kelvo PDF Editor", ".log files", "AppdataLocal", true, 2, 1, {"held by another process"}, 1, 1, 0},
+        {"\\Kelvo Service", ".txt files", "", true, 1, 1, {}, 1, 0, 0},
+        {"AIP", "whole folder", "", true, 2, 2, {}, 2, 0, 0},
+        {"\\Composer-Log", "whole folder", "", true, 1, 1, {}, 1, 0, 0},
+        {"\\CaptureLog", "whole folder", "", false, 0, 0, {}, 0, 0, 0},
+        {"\\MSIPC\\Logs", "whole folder", "RMS", true, 1, 1, {}, 1, 0, 0},
+        {"\\Tagwise.Log", "single file", "AIP", true, 1, 1, {}, 1, 0, 0},
+        {"\\rivurured.log", "single file", "", true, 1, 1, {}, 1, 0, 0},
+        {"\\log.txt", "single file", "Temp", true, 1, 1, {}, 1, 0, 0},
+        {"\\install_steps.log", "single file", "Temp", true, 1, 1, {}, 1, 0, 0},
+        {"\\Quillmark.Log", "single file", "", true, 1, 1, {}, 1, 0, 0},
+        {"\\Glancer.log", "single file", "", true, 1, 0, {"held by another process"}, 0, 1, 0},
+        {"\\Log", "whole folder", "AppdataRoaming", true, 2, 2, {}, 2, 0, 0},
+        {"\\KelPrint", ".log files", "KelPrint", true, 1, 1, {}, 1, 0, 0},
+        {"\\Kelvo_PDF_Editor_", "files by name part", "Temp", true, 1, 1, {}, 2, 0, 0}, // clears any extension
+        {"\\Local\\Kelvo PDF Editor", "crash reports", "Dump", true, 4, 4, {}, 2, 0, 0},
+        {"\\macros", "macros", "Macros", true, 3, 3, {}, 0, 0, 0},
+        {WideToUtf8(LastPathComponent(flowbench)), ".log files", "Flowbench", true, 1, 1, {}, 1, 0, 0},
+    };
+    const nlohmann::json rows = manifest["collection"]["rows"];
+    ASSERT_EQ(expectedRows.size(), rows.size()) << rows.dump(2);
+    std::uint64_t bytesCopied = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ExpectedRow& expected = expectedRows[i];
+        const nlohmann::json& row = rows[i];
+        SCOPED_TRACE(row.dump(2));
+        const std::string place = row["place"];
+        EXPECT_EQ(expected.placeEnding, place.substr(place.size() - std::min(place.size(), expected.placeEnding.size())));
+        EXPECT_EQ(std::string::npos, place.find("\\" + WideToUtf8(user) + "\\")) << "the user's name is hidden";
+        EXPECT_EQ(expected.kind, row["kind"]);
+        EXPECT_EQ(expected.category, row["category"]);
+        EXPECT_EQ(expected.placeFound, row["placeFound"]);
+        EXPECT_EQ(expected.found, row["found"]);
+        EXPECT_EQ(expected.copied, row["copied"]);
+        std::vector<std::string> reasons;
+        for (const nlohmann::json& skipped : row["skipped"]) {
+            reasons.push_back(skipped["reason"]);
+            EXPECT_EQ(std::string::npos, skipped["path"].get<std::string>().find(WideToUtf8(user)));
+        }
+        EXPECT_EQ(expected.skipped, reasons);
+        EXPECT_TRUE(row["failed"].empty());
+        EXPECT_EQ((nlohmann::json{{"deleted", expected.deleted},
+                                  {"keptNotCollected", expected.keptNotCollected},
+                                  {"failedToDelete", expected.failedToDelete}}),
+                  row["cleared"]);
+        bytesCopied += row["bytesCopied"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(ReadFileText(output + L"\\glog\\app.log").size() + ReadFileText(output + L"\\glog\\2024\\03\\trace.bin").size(),
+              rows[0]["bytesCopied"]);
+    EXPECT_NE(std::string::npos, rows[14]["skipped"][0]["path"].get<std::string>().find("Glancer.log"));
+    EXPECT_NE(std::string::npos, rows[3]["skipped"][0]["path"].get<std::string>().find("editor.log"));
+    std::uint64_t bytesInOutput = 0;
+    for (const auto& [name, content] : ReadTree(output).files) {
+        if (name != L"manifest.json" && name != L"KelvoPDFEditorInfo.txt" && name != L"Advance.reg")
+            bytesInOutput += content.size();
+    }
+    EXPECT_EQ(bytesInOutput, bytesCopied) << "every copied byte, counted once";
+
+    // The files the tool writes itself: the failed export with its box's text and code.
+    const nlohmann::json written = manifest["writtenFiles"];
+    ASSERT_EQ(3u, written.size()) << written.dump(2);
+    EXPECT_EQ((nlohmann::json{{"file", "Preferences.reg"},
+                              {"written", false},
+                              {"failure", "Export registry-Preferences failure."},
+                              {"code", static_cast<int>(run.FirstFailure())}}),
+              written[0]);
+    EXPECT_GT(0, static_cast<int>(run.FirstFailure()));
+    EXPECT_EQ((nlohmann::json{{"file", "Advance.reg"}, {"written", true}}), written[1]);
+    EXPECT_EQ((nlohmann::json{{"file", "KelvoPDFEditorInfo.txt"}, {"written", true}}), written[2]);
+
+    // The unit, with its times and result.
+    const std::regex utc("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ");
+    ASSERT_EQ(1u, manifest["units"].size());
+    const nlohmann::json& unit = manifest["units"][0];
+    EXPECT_EQ("collect", unit["unit"]);
+    EXPECT_TRUE(std::regex_match(unit["start"].get<std::string>(), utc)) << unit.dump();
+    EXPECT_TRUE(std::regex_match(unit["end"].get<std::string>(), utc)) << unit.dump();
+    EXPECT_LE(unit["start"].get<std::string>(), unit["end"].get<std::string>());
+    EXPECT_EQ(static_cast<int>(run.FirstFailure()), unit["result"]);
+    EXPECT_EQ((nlohmann::json{{"ran", false}, {"files", nlohmann::json::array()}}), manifest["leakCheck"]);
+
+    // Whether masking applies to a file goes by its type; nothing is masked yet.
+    for (const nlohmann::json& file : manifest["files"]) {
+        std::string path = file["path"];
+        std::transform(path.begin(), path.end(), path.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        const std::size_t dot = path.find_last_of("./");
+        const std::string extension = dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : std::string();
+        const bool masked = extension == ".txt" || extension == ".log" || extension == ".ipclog" || extension == ".miplog";
+        EXPECT_EQ(masked, file["masking"]) << file.dump();
+        EXPECT_FALSE(file.contains("maskedPlaces")) << file.dump();
+    }
+
+    // Masking: its counts per file by rule, and the leak check. The collection's record stays.
+    WriteTestFile(output + L"\\glog\\counts.log", "mail ann@example.com token=abcdefgh by " + WideToUtf8(user) + "\n");
+    WriteTestFile(output + L"\\glog\\plain.log", "nothing here\n");
+    FileSystem::MakeDirectories(output + L"\\Temp\\" + user + L" notes");
+    ASSERT_EQ(Success, run.Mask(output));
+    const nlohmann::json collection = manifest["collection"];
+    manifest = ReadManifest(output);
+    EXPECT_EQ(collection, manifest["collection"]);
+    EXPECT_EQ(written, manifest["writtenFiles"]);
+    ASSERT_EQ(2u, manifest["units"].size());
+    EXPECT_EQ("mask", manifest["units"][1]["unit"]);
+    EXPECT_EQ(0, manifest["units"][1]["result"]);
+    const nlohmann::json* counts = FileNamed(manifest["files"], "glog/counts.log");
+    ASSERT_NE(nullptr, counts);
+    EXPECT_EQ((nlohmann::json{{"user name", 1}, {"@", 1}, {"token=", 1}}), (*counts)["maskedPlaces"]);
+    const nlohmann::json* plain = FileNamed(manifest["files"], "glog/plain.log");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(nlohmann::json::object(), (*plain)["maskedPlaces"]) << "steps that masked nothing are left out";
+    const nlohmann::json* binary = FileNamed(manifest["files"], "glog/2024/03/trace.bin");
+    ASSERT_NE(nullptr, binary);
+    EXPECT_FALSE(binary->contains("maskedPlaces"));
+
+    const nlohmann::json& leakCheck = manifest["leakCheck"];
+    EXPECT_TRUE(leakCheck["ran"]);
+    EXPECT_TRUE(leakCheck["checked"]);
+    EXPECT_EQ(3, leakCheck["shortestCheckedName"]);
+    EXPECT_LT(0u, leakCheck["filesRead"].get<std::size_t>());
+    EXPECT_GT(manifest["files"].size(), leakCheck["filesRead"].get<std::size_t>()) << "files masking wrote are not read";
+    std::uint64_t total = 0;
+    for (const nlohmann::json& finding : leakCheck["files"]) {
+        EXPECT_EQ(finding["count"], finding["inContent"].get<std::uint64_t>() + finding["inName"].get<std::uint64_t>())
+            << finding.dump();
+        total += finding["count"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(total, leakCheck["total"]);
+    EXPECT_EQ((nlohmann::json{{"path", "Temp/*** notes"}, {"folder", true}, {"count", 1}, {"inContent", 0}, {"inName", 1}}),
+              *FileNamed(leakCheck["files"], "Temp/*** notes"))
+        << leakCheck.dump(2);
+    const nlohmann::json* named = FileNamed(leakCheck["files"], "AppdataRoaming/***.log");
+    ASSERT_NE(nullptr, named) << leakCheck.dump(2);
+    EXPECT_FALSE((*named)["folder"]);
+    EXPECT_EQ(1, (*named)["inName"]);
+
+    // A new collection replaces the record of the files, masking and leak check; a clear adds a unit.
+    ASSERT_TRUE(run.Collect(output, true));
+    const ErrorCode cleared = run.ClearOldLogs();
+    manifest = ReadManifest(output);
+    ASSERT_EQ(4u, manifest["units"].size()) << manifest["units"].dump();
+    EXPECT_EQ("collect", manifest["units"][2]["unit"]);
+    EXPECT_EQ("clear", manifest["units"][3]["unit"]);
+    EXPECT_EQ(static_cast<int>(cleared), manifest["units"][3]["result"]);
+    EXPECT_FALSE(manifest["leakCheck"]["ran"]);
+    for (const nlohmann::json& file : manifest["files"])
+        EXPECT_FALSE(file.contains("maskedPlaces")) << file.dump();
+    EXPECT_FALSE(rows[1] == manifest["collection"]["rows"][1]) << "the second collection's own record";
+
+    // A later run that only masks the folder keeps the collection's record and adds its unit.
+    {
+        RecordingRunObserver laterObserver;
+        ToolRun later{laterObserver, [] { return std::make_unique<GetProductRegInfo>(); }};
+        ASSERT_EQ(RunRefusal::None, later.Open(output));
+        ASSERT_EQ(Success, later.Mask(output));
+    }
+    const nlohmann::json masked = ReadManifest(output);
+    EXPECT_EQ(manifest["collection"], masked["collection"]);
+    EXPECT_EQ(manifest["writtenFiles"], masked["writtenFiles"]);
+    ASSERT_EQ(5u, masked["units"].size()) << masked["units"].dump();
+    EXPECT_EQ("mask", masked["units"][4]["unit"]);
+    EXPECT_TRUE(masked["leakCheck"]["ran"]);
 }
 
 // After masking the leak check looks at every file and name: the name in a binary file, in a

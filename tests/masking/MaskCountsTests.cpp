@@ -41,6 +41,7 @@ const CountCase CountCases[] = {
     {"ip=10.0.0.1 mac=00-11-22 uuid=1234", "", {{"ip=", 1}, {"mac=", 1}, {"uuid=", 1}}},
     {"<FirstName>Ann</FirstName><IP>1.2.3.4</IP>", "", {{"<FirstName>", 1}, {"<IP>", 1}}},
     {"C:\\Users\\jo\\x", "", {{"C:\\Users\\", 1}}},
+    {"by kelvoTester in C:\\Users\\kelvoTester\\a.log token=abcdefgh;", "kelvoTester", {{"user name", 2}, {"token=", 1}}},
 };
 
 template <typename CharT>
@@ -55,12 +56,20 @@ TYPED_TEST(MaskCountsTest, EachStepCountsThePlacesItMaskedWhateverThePieces)
         SCOPED_TRACE(c.text);
         const String text = Units<TypeParam>(c.text);
         const String name = Units<TypeParam>(c.userName);
-        for (const std::size_t pieceSize : {text.size(), std::size_t{1}, std::size_t{3}}) {
-            SCOPED_TRACE(pieceSize);
+        // Pieces of every size, so that each key and name lies across a boundary at every point,
+        // and the text cut once at every point.
+        std::vector<std::vector<std::size_t>> cuts; // the lengths of the pieces
+        for (std::size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize)
+            cuts.push_back(std::vector<std::size_t>(text.size() / pieceSize + 1, pieceSize));
+        for (std::size_t first = 1; first < text.size(); ++first)
+            cuts.push_back({first, text.size() - first});
+        for (const std::vector<std::size_t>& pieces : cuts) {
+            SCOPED_TRACE(testing::PrintToString(pieces));
             TextMasker<TypeParam> masker(name, 8);
             String out;
-            for (std::size_t at = 0; at < text.size(); at += pieceSize)
-                masker.Write(std::basic_string_view<TypeParam>(text).substr(at, pieceSize), out);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < pieces.size() && at < text.size(); at += pieces[i++])
+                masker.Write(std::basic_string_view<TypeParam>(text).substr(at, pieces[i]), out);
             masker.Finish(out);
             EXPECT_EQ(c.expected, ByName(masker.TakeCounts()));
             EXPECT_TRUE(ByName(masker.TakeCounts()).empty()) << "taken counts start again from zero";
