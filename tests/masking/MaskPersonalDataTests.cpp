@@ -1,5 +1,6 @@
 // Both forms of the text masking, with the masking's user name.
 #include "core/TextConversion.h"
+#include "core/NameForms.h"
 #include "masking/DataMasking.h"
 #include "tests/masking/MaskCases.h"
 #include "tests/masking/MaskingTestText.h"
@@ -27,6 +28,25 @@ TEST(MaskPersonalData, NonAsciiUserNameIsFoundInEachEncoding)
     const std::string argument = "by J\xC3\xB6rg";
     masking.MaskPersonalData(argument);
     EXPECT_EQ(argument, "by J\xC3\xB6rg") << "the argument is left as it was";
+}
+
+// A profile folder named otherwise than the account: both forms go, each in any case, in both
+// encodings; where both begin the longer goes whole.
+TEST(MaskPersonalData, EveryNameFormInAnyCase)
+{
+    const DataMasking masking(NameForms(L"JSmith", L"john.smith.CONTOSO"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Users\\john.smith.CONTOSO\\AppData by JSmith", "C:\\Users\\***\\AppData by ***"},
+        {"C:\\USERS\\JOHN.SMITH.contoso jsmith JSMITH jSmItH", "C:\\USERS\\*** *** *** ***"},
+        {"john.smith is not a form; jsmithjsmith", "john.smith is not a form; ******"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(masking.MaskPersonalData(std::string(input)), expected) << input;
+        EXPECT_EQ(masking.MaskPersonalData(Units<wchar_t>(input)), Units<wchar_t>(expected)) << input;
+    }
+    const DataMasking nonAscii(L"J\u00FCrgen");
+    EXPECT_EQ(nonAscii.MaskPersonalData(std::string("J\xC3\xBCrgen J\xC3\x9CRGEN")), "*** ***");
+    EXPECT_EQ(nonAscii.MaskPersonalData(std::wstring(L"J\u00DCRGEN")), L"***");
 }
 
 } // namespace
