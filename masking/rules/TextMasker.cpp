@@ -278,14 +278,17 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
         }
     }
 
+    // A place from which the longest name would run past the data waits for the next piece: a
+    // shorter name found there may yet be the start of a longer one.
+    const std::size_t mayBeginName = data.size() > nameLength - 1 ? data.size() - (nameLength - 1) : 0;
     std::size_t from = dataFrom;
-    for (auto found = FindName(data, from, true); found.first != data.npos; found = FindName(data, from, false)) {
+    for (auto found = FindName(data, from, true); found.first != data.npos && (final || found.first < mayBeginName);
+         found = FindName(data, from, false)) {
         AppendWindow(data.substr(from, found.first - from));
         AppendWindow(replacement);
         ++counts_[0];
         from = found.first + found.second;
     }
-    const std::size_t mayBeginName = data.size() > nameLength - 1 ? data.size() - (nameLength - 1) : 0;
     const std::size_t keep = final ? data.size() : std::max(from, mayBeginName);
     AppendWindow(data.substr(from, keep - from));
     carry_.assign(data.substr(keep));

@@ -66,7 +66,7 @@ TEST_F(LeakCheck, AFileIsTakenAsMaskingCountedItOnlyWhileItIsAsMaskingLeftIt)
 TEST_F(LeakCheck, WhatMaskingCountsAsItWritesIsWhatReadingTheFolderAgainFinds)
 {
     ASSERT_EQ(1252u, GetACP()) << "the prefix's ANSI code page, which the cp1252 bytes below are written in";
-    const DataMasking masking(L"kelvoT\u00FCster");
+    DataMasking masking(L"kelvoT\u00FCster");
     std::mt19937 random(5);
     const std::string forms[] = {"KELVOT\xC3\x9CSTER", "kelvot\xC3\xBCster", "KelvoT\xFCster", "KELVOT\xDCSTER"};
     const auto text = [&](std::size_t bytes, std::size_t formCount) {

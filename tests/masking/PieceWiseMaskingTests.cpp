@@ -73,8 +73,8 @@ TYPED_TEST(PieceWiseMaskingTest, NameFormsInAnyCaseGiveTheWholeTextResult)
         name({{"k", "K"}, {"i", "I"}, {"m", "M"}}),
         name({{"k", "K"}, {"i", "I"}, {"m", "M"}, {".", "."}, {"\xC4\xB1", "I"}, {"e", "E"}}),
     };
-    const char* const fragments[] = {"kim", "KIM", "kIm", "kim.\xC4\xB1e", "KIM.IE", "Kim.ie", "ki", "m.", "token=",
-                                     "C:\\Users\\", " ", "x", "\xC4", "\xB1", "KIM.\xC4\xB1E"};
+    const char* const fragments[] = {"kim", "KIM", "kIm", "kim.\xC4\xB1" "e", "KIM.IE", "Kim.ie", "ki", "m.", "token=",
+                                     "C:\\Users\\", " ", "x", "\xC4", "\xB1", "KIM.\xC4\xB1" "E"};
     RandomMaskingText random(77u + sizeof(TypeParam));
     for (int iteration = 0; iteration < 300; ++iteration) {
         std::string bytes;
