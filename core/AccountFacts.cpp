@@ -11,20 +11,6 @@
 
 namespace {
 
-std::wstring SidOfToken(HANDLE token)
-{
-    DWORD bytes = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &bytes);
-    std::vector<BYTE> buffer(bytes);
-    if (bytes == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), bytes, &bytes))
-        return std::wstring();
-    LPWSTR text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        return std::wstring();
-    const UniqueLocalMemory<wchar_t> owned(text);
-    return text;
-}
-
 // The SID of the user of a session, through the session's user token (the system account may ask
 // for it) or else through the session's user and domain names.
 std::wstring SidOfSessionUser(DWORD session)

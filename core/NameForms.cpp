@@ -1,5 +1,7 @@
 #include "core/NameForms.h"
 
+#include "core/ReplaceAll.h"
+
 #include <windows.h>
 
 namespace {
@@ -59,22 +61,12 @@ std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, 
     std::vector<std::wstring> forms;
     for (const std::wstring& form : names.Forms())
         forms.push_back(InCase(form, true));
-    std::wstring out;
-    std::size_t from = 0;
-    for (std::size_t at = 0; at < folded.size();) {
+    const auto longestAt = [&folded, &forms](const std::wstring&, std::size_t at) {
         std::size_t matched = 0;
         for (const std::wstring& form : forms)
             if (form.size() > matched && folded.compare(at, form.size(), form) == 0)
                 matched = form.size();
-        if (matched == 0) {
-            ++at;
-            continue;
-        }
-        out.append(text, from, at - from);
-        out += replacement;
-        at += matched;
-        from = at;
-    }
-    out.append(text, from, std::wstring::npos);
-    return out;
+        return matched;
+    };
+    return ReplaceMatches(text, longestAt, replacement);
 }

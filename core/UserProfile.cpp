@@ -88,21 +88,26 @@ std::wstring UserProfile::AppDataRoot() const
     return roamingAppData.empty() ? roamingAppData : ParentPath(roamingAppData);
 }
 
-std::wstring RunningUserSid()
+std::wstring SidOfToken(HANDLE token)
 {
-    UniqueKernelHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
-        return std::wstring();
     DWORD bytes = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &bytes);
+    GetTokenInformation(token, TokenUser, nullptr, 0, &bytes);
     std::vector<BYTE> buffer(bytes);
-    if (bytes == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), bytes, &bytes))
+    if (bytes == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), bytes, &bytes))
         return std::wstring();
     LPWSTR text = nullptr;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
         return std::wstring();
     const UniqueLocalMemory<wchar_t> owned(text);
     return text;
+}
+
+std::wstring RunningUserSid()
+{
+    UniqueKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        return std::wstring();
+    return SidOfToken(token.get());
 }
 
 UserProfile RunningUserProfile()

@@ -49,6 +49,8 @@ UserProfile RunningUserProfile();
 
 // The SID (S-1-5-...) of the user this process runs as; empty when it cannot be read.
 std::wstring RunningUserSid();
+// The SID of a token's user, as text; empty when it cannot be read.
+std::wstring SidOfToken(HANDLE token);
 
 // The profile folder HKLM\...\ProfileList\<sid> names (ProfileImagePath, REG_SZ or REG_EXPAND_SZ);
 // nothing when there is no such entry.

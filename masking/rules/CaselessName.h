@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ReplaceAll.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -59,21 +61,11 @@ template <typename CharT>
 std::basic_string<CharT> ReplaceNames(const std::basic_string<CharT>& text, const std::vector<CaselessName<CharT>>& names,
                                       const std::basic_string<CharT>& replacement)
 {
-    std::basic_string<CharT> out;
-    std::size_t from = 0;
-    for (std::size_t at = 0; at < text.size();) {
+    const auto longestAt = [&names](const std::basic_string<CharT>& whole, std::size_t at) {
         std::size_t matched = 0;
         for (const CaselessName<CharT>& name : names)
-            matched = std::max(matched, name.lower.empty() ? 0 : name.MatchAt(text.data() + at, text.size() - at));
-        if (matched == 0) {
-            ++at;
-            continue;
-        }
-        out.append(text, from, at - from);
-        out += replacement;
-        at += matched;
-        from = at;
-    }
-    out.append(text, from, std::basic_string<CharT>::npos);
-    return out;
+            matched = std::max(matched, name.lower.empty() ? 0 : name.MatchAt(whole.data() + at, whole.size() - at));
+        return matched;
+    };
+    return ReplaceMatches(text, longestAt, replacement);
 }
