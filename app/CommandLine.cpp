@@ -42,6 +42,24 @@ bool* CollectFlag(CommandLineRequest& request, const std::wstring& name)
     return nullptr;
 }
 
+// S-1- and then numbers separated by '-': the form of a SID, whether or not it names anybody here.
+bool LooksLikeSid(const std::wstring& text)
+{
+    if (text.size() < 5 || Lower(text.substr(0, 4)) != L"s-1-")
+        return false;
+    bool digitBefore = false;
+    for (std::size_t i = 4; i < text.size(); ++i) {
+        if (text[i] >= L'0' && text[i] <= L'9') {
+            digitBefore = true;
+        } else if (text[i] == L'-' && digitBefore) {
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
+}
+
 // Splits text as the C runtime splits a command line.
 std::vector<std::wstring> SplitArguments(const std::wstring& text)
 {
@@ -109,6 +127,10 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& givenArgume
             request.components = true;
         } else if (name == L"json" && !hasValue) {
             request.json = true;
+        } else if (name == L"user" && hasValue) {
+            if (Lower(value) != L"console" && !LooksLikeSid(value))
+                return NotUnderstood(L"/user: takes console or a SID (S-1-...): " + argument);
+            request.user = Lower(value) == L"console" ? std::wstring(L"console") : L"S" + value.substr(1);
         } else if (name == L"out" && hasValue) {
             if (value.empty())
                 return NotUnderstood(L"/out: needs a folder: " + argument);
@@ -135,6 +157,9 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& givenArgume
         return NotUnderstood(L"/components goes with /logs:on only");
     if (!collectOnly.empty() && request.command != ToolCommand::Collect)
         return NotUnderstood(collectOnly.front() + L" goes with /collect only");
+    if (!request.user.empty() && request.command != ToolCommand::LogsOn && request.command != ToolCommand::LogsOff &&
+        request.command != ToolCommand::Collect)
+        return NotUnderstood(L"/user: goes with /logs:on, /logs:off and /collect only");
     return request;
 }
 
@@ -168,6 +193,11 @@ const wchar_t* UsageText()
            L"      /keep          leaves the editor's old logs in place\n"
            L"      /mask          masks personal data in the collected text files\n"
            L"      /zip           packs FOLDER into FOLDER.zip beside it\n"
+           L"  /user:console      with /logs:on, /logs:off or /collect: acts for the user signed in at\n"
+           L"                     the console (the system account does so without /user:)\n"
+           L"  /user:SID          ... for the profile of that SID on this machine (its hive is loaded\n"
+           L"                     for the run when the user is not signed in); default FOLDER: that\n"
+           L"                     user's desktop\n"
            L"  /json              with any command: ends the output with one JSON object (exit code,\n"
            L"                     folder, archive with its size and SHA-256, warnings, leak check)\n"
            L"  /?                 this text\n"
@@ -176,6 +206,7 @@ const wchar_t* UsageText()
            L"  3 output folder not empty (add /overwrite), or it holds files the tool did not write,\n"
            L"  or FOLDER.zip exists (add /overwrite); 4 the editor is running (/logs:on, /logs:off);\n"
            L"  5 the tool is already running; 6 no editor installed; 7 packing failed (the folder is\n"
-           L"  complete); a negative number: the result code of the first step that failed, as the\n"
+           L"  complete); 8 no profile to act for (nobody at the console, a SID without a profile\n"
+           L"  here, or its registry cannot be loaded); a negative number: the result code of the first step that failed, as the\n"
            L"  tool's messages give it.\n";
 }

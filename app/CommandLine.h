@@ -7,9 +7,9 @@
 enum class ToolCommand {
     Dialog,
     Usage,   // /?
-    LogsOn,  // /logs:on [/components]
-    LogsOff, // /logs:off
-    Collect, // /collect [/out:FOLDER] [/mask] [/zip] [/keep] [/overwrite]
+    LogsOn,  // /logs:on [/components] [/user:console|SID]
+    LogsOff, // /logs:off [/user:console|SID]
+    Collect, // /collect [/out:FOLDER] [/mask] [/zip] [/keep] [/overwrite] [/user:console|SID]
     NotUnderstood,
 };
 
@@ -22,6 +22,7 @@ struct CommandLineRequest {
     bool keep = false;
     bool overwrite = false;
     bool json = false; // the last output line is one JSON object describing the run
+    std::wstring user; // /user: as given ("console" or a SID); empty: the user running the tool
     std::wstring whyNotUnderstood; // for NotUnderstood: one line naming the fault
 };
 

@@ -35,7 +35,7 @@ CKelvoInfoCollectToolMFCApp::CKelvoInfoCollectToolMFCApp(DialogUiFactory uiFacto
     if (!makeUi)
         makeUi = [] { return std::make_unique<DialogUi>(); };
     if (!makeProductRegInfo)
-        makeProductRegInfo = [] { return std::make_unique<GetProductRegInfo>(); };
+        makeProductRegInfo = [](const UserProfile& profile) { return std::make_unique<GetProductRegInfo>(profile.registry); };
 }
 
 void CKelvoInfoCollectToolMFCApp::ShowInformationBox(IDialogUi& ui, const std::wstring& text)

@@ -2,10 +2,10 @@
 
 #include "core/ToolLog.h"
 
-LoggingSession::LoggingSession(const ProductRegInfoFactory& makeProductRegInfo)
-    : product(makeProductRegInfo()),
+LoggingSession::LoggingSession(const ProductRegInfoFactory& makeProductRegInfo, const UserProfile& profile)
+    : product(makeProductRegInfo(profile)),
       lockedProduct(*product, lock),
-      files(std::make_unique<LogFileManager>(&lockedProduct))
+      files(std::make_unique<LogFileManager>(&lockedProduct, profile))
 {
 }
 

@@ -19,11 +19,13 @@
 // runs under the session's lock, and so does the switch-off.
 class LoggingSession {
 public:
-    using ProductRegInfoFactory = std::function<std::unique_ptr<IGetProductRegInfo>()>;
+    // Makes the product registry object for the user whose run it is.
+    using ProductRegInfoFactory = std::function<std::unique_ptr<IGetProductRegInfo>(const UserProfile& profile)>;
     // How a failed switch is reported: the text and the code (a box, or a log line).
     using Report = std::function<void(const std::wstring& text, ErrorCode code)>;
 
-    explicit LoggingSession(const ProductRegInfoFactory& makeProductRegInfo);
+    // profile: whose logging it is (their registry, folders and name forms).
+    LoggingSession(const ProductRegInfoFactory& makeProductRegInfo, const UserProfile& profile);
     // Switches off what is still on, failures logged.
     ~LoggingSession();
     LoggingSession(const LoggingSession&) = delete;

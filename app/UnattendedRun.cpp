@@ -1,5 +1,6 @@
 #include "app/UnattendedRun.h"
 
+#include "app/ProfileChoice.h"
 #include "app/run/ToolRun.h"
 #include "core/TextConversion.h"
 #include "logs/LogFileManager.h"
@@ -143,7 +144,7 @@ std::wstring JsonSummary(int exitCode, const std::wstring& folder, const ToolRun
 } // namespace
 
 int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
-                  const LoggingSession::ProductRegInfoFactory& makeProductRegInfo)
+                  const LoggingSession::ProductRegInfoFactory& makeProductRegInfo, AccountFacts& accounts)
 {
     switch (request.command) {
     case ToolCommand::Usage:
@@ -157,9 +158,20 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
         break;
     }
 
+    // Whose run it is, before anything else: a hive loaded for it stays loaded until the end.
+    ProfileChoice choice = ChooseProfile(request.user, accounts);
+    if (!choice.whyNone.empty()) {
+        console.Line(choice.whyNone);
+        if (request.json)
+            console.Line(JsonSummary(ExitNoProfile, std::wstring(), nullptr, {choice.whyNone}));
+        return ExitNoProfile;
+    }
+    if (!choice.profile.IsRunningUser())
+        console.Line(L"For the user " + choice.profile.sid + L" (" + choice.profile.profileFolder + L")");
+
     std::wstring outputFolder;
     if (request.command == ToolCommand::Collect) {
-        const OutputFolderCheck check = CheckOutputFolder(request.outFolder, DefaultOutputFolder());
+        const OutputFolderCheck check = CheckOutputFolder(request.outFolder, DefaultOutputFolder(choice.profile));
         if (check.folder.empty()) {
             console.Line(check.whyNot);
             if (request.json)
@@ -170,7 +182,7 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     }
 
     ConsoleRunObserver observer(console);
-    ToolRun run(observer, makeProductRegInfo);
+    ToolRun run(observer, makeProductRegInfo, choice.profile);
     const ToolRun::CommandOutcome outcome = run.RunCommand(request, outputFolder);
     int exitCode = ExitCodeOfRefusal(outcome.refusal);
     if (exitCode != ExitSuccess) {

@@ -15,5 +15,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         return app.ExitCode();
     }
     ConsoleOutput console;
-    return RunUnattended(request, console, [] { return std::make_unique<GetProductRegInfo>(); });
+    const std::unique_ptr<AccountFacts> accounts = SystemAccountFacts();
+    return RunUnattended(
+        request, console,
+        [](const UserProfile& profile) { return std::make_unique<GetProductRegInfo>(profile.registry); }, *accounts);
 }

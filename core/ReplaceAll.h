@@ -34,3 +34,27 @@ std::basic_string<CharT> ReplaceAll(
     result.append(source.substr(from));
     return result;
 }
+
+// The same with what is found decided by matchLength(text, at): the number of characters that
+// match at that place (the longest wanted there), 0 when none does. The search goes on after
+// each replacement.
+template <typename CharT, typename MatchLength>
+std::basic_string<CharT> ReplaceMatches(const std::basic_string<CharT>& text, MatchLength matchLength,
+                                        const std::basic_string<CharT>& replacement)
+{
+    std::basic_string<CharT> out;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t matched = matchLength(text, at);
+        if (matched == 0) {
+            ++at;
+            continue;
+        }
+        out.append(text, from, at - from);
+        out += replacement;
+        at += matched;
+        from = at;
+    }
+    out.append(text, from, std::basic_string<CharT>::npos);
+    return out;
+}

@@ -1,14 +1,15 @@
 #include "logs/HiddenUserName.h"
 
-#include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
 
-std::string HideUserName(const std::string& utf8Text, const std::wstring& userName)
+std::string HideUserName(const std::string& utf8Text, const NameForms& userName)
 {
-    return ReplaceAll(utf8Text, WideToUtf8(userName), "***");
+    if (userName.empty())
+        return utf8Text;
+    return HideUserName(Utf8ToWide(utf8Text), userName);
 }
 
-std::string HideUserName(const std::wstring& text, const std::wstring& userName)
+std::string HideUserName(const std::wstring& text, const NameForms& userName)
 {
-    return HideUserName(WideToUtf8(text), userName);
+    return WideToUtf8(ReplaceNameForms(text, userName, L"***"));
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "core/NameForms.h"
+
 #include <string>
 
-// Log text with every occurrence of the user's name (case-sensitive) replaced by "***", so that
-// paths and error texts in the tool log do not carry it. An empty userName hides nothing.
-std::string HideUserName(const std::string& utf8Text, const std::wstring& userName);
-std::string HideUserName(const std::wstring& text, const std::wstring& userName);
+// Log text with every form of the user's name, in any case, replaced by "***", so that paths and
+// error texts in the tool log and the manifest do not carry it. No forms hide nothing.
+std::string HideUserName(const std::string& utf8Text, const NameForms& userName);
+std::string HideUserName(const std::wstring& text, const NameForms& userName);

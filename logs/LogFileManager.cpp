@@ -1,22 +1,13 @@
 #include "logs/LogFileManager.h"
 
 #include "core/PathText.h"
-#include "core/ShellFolders.h"
 #include "core/ToolLog.h"
 
-#include <windows.h>
-#include <shlobj.h>
-
-LogFileManager::LogFileManager(IGetProductRegInfo* productRegInfo) : regInfo(productRegInfo)
+LogFileManager::LogFileManager(IGetProductRegInfo* productRegInfo, UserProfile userProfile)
+    : profile(std::move(userProfile)), userName(profile.names), regInfo(productRegInfo)
 {
-    wchar_t name[257] = {};
-    DWORD length = 257;
-    if (GetUserNameW(name, &length)) {
-        userName = name;
-    } else {
-        const DWORD error = GetLastError();
-        LogLine(LogLevel::Error) << "Failed to GetCurUserName.error code:" << static_cast<unsigned long>(error);
-    }
+    if (profile.nameError != 0)
+        LogLine(LogLevel::Error) << "Failed to GetCurUserName.error code:" << profile.nameError;
 }
 
 void LogFileManager::SetSavePath(const std::wstring& path)
@@ -26,7 +17,7 @@ void LogFileManager::SetSavePath(const std::wstring& path)
 
 std::wstring LogFileManager::RoamingProductFolder(const std::wstring& sub)
 {
-    std::wstring folder = AppDataRoot() + L"/Roaming/Kelvo Software/";
+    std::wstring folder = profile.AppDataRoot() + L"/Roaming/Kelvo Software/";
     switch (regInfo->GetEdition()) {
     case EditionPerpetual: folder += L"Perpetual/"; break;
     case EditionEvergreen: folder += L"Evergreen/"; break;
@@ -40,18 +31,7 @@ std::wstring LogFileManager::ServiceLogFolder()
     return L"C:\\ProgramData\\Kelvo Software\\" + regInfo->GetProductName() + L"\\Kelvo Service\\Log";
 }
 
-std::wstring AppDataRoot()
+std::wstring UserFolderPath(const UserProfile& profile, int which)
 {
-    const std::wstring roaming = ShellFolderPath(CSIDL_APPDATA);
-    return roaming.empty() ? roaming : ParentPath(roaming);
+    return which == 1 ? profile.temp : profile.desktop;
 }
-
-std::wstring UserFolderPath(int which)
-{
-    if (which == 1) {
-        const std::wstring root = AppDataRoot();
-        return root.empty() ? root : root + L"\\Local\\Temp";
-    }
-    return ShellFolderPath(CSIDL_DESKTOP);
-}
-

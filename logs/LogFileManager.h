@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ErrorCode.h"
 #include "core/Progress.h"
+#include "core/UserProfile.h"
 #include "logs/CollectedFiles.h"
 #include "logs/LogSource.h"
 #include "product/IGetProductRegInfo.h"
@@ -14,7 +15,8 @@
 // owns exactly one; regInfo is borrowed from it and outlives it.
 class LogFileManager {
 public:
-    explicit LogFileManager(IGetProductRegInfo* regInfo);
+    // profile: whose logs these are (its folders and name forms).
+    LogFileManager(IGetProductRegInfo* regInfo, UserProfile profile);
     LogFileManager(const LogFileManager&) = delete;
     LogFileManager& operator=(const LogFileManager&) = delete;
 
@@ -56,7 +58,8 @@ public:
     bool DeleteFolderTree(const std::wstring& folder);
     void DeleteLogFile(const std::wstring& path);
 
-    std::wstring userName; // the signed-in user's, found at construction: what log lines and masking hide
+    UserProfile profile;
+    NameForms userName; // the profile's name forms: what log lines and masking hide
     std::wstring savePath;
     IGetProductRegInfo* regInfo;
     // -1 not recorded, 0 was on, 1 was off: odd but kept, the dialog reads these values.
@@ -64,7 +67,6 @@ public:
     std::int32_t previewLogWasOff = -1;
 };
 
-// Parent of the user's roaming application-data folder, e.g. C:\Users\u\AppData; empty on failure.
-std::wstring AppDataRoot();
-// 1: AppDataRoot() + "\Local\Temp"; anything else: the user's Desktop folder. Empty on failure.
-std::wstring UserFolderPath(int which);
+// 1: the profile's Temp folder (for the running user AppData root + "\Local\Temp"); anything else:
+// its Desktop folder. Empty when the system could not say.
+std::wstring UserFolderPath(const UserProfile& profile, int which);

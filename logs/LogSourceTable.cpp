@@ -7,11 +7,11 @@
 std::vector<LogSource> LogFileManager::BuildLogSources()
 {
     const std::wstring productName = regInfo->GetProductName();
-    const std::wstring appDataRoot = AppDataRoot();
-    const std::wstring desktop = UserFolderPath(0);
-    const std::wstring temp = UserFolderPath(1);
-    const std::wstring localProduct = appDataRoot + L"\\Local\\" + productName;
-    const std::wstring rightsManagementLogs = appDataRoot + L"\\Local\\Microsoft\\MSIPC\\Logs";
+    const std::wstring appDataRoot = profile.AppDataRoot();
+    const std::wstring desktop = UserFolderPath(profile, 0);
+    const std::wstring temp = UserFolderPath(profile, 1);
+    const std::wstring localProduct = profile.localAppData + L"\\" + productName;
+    const std::wstring rightsManagementLogs = profile.localAppData + L"\\Microsoft\\MSIPC\\Logs";
     const std::wstring roamingProduct = RoamingProductFolder(productName);
     const std::wstring installFolder = regInfo->GetInstallPath(); // ends with its separator
     const std::wstring labelProtectionLogs = appDataRoot + L"\\Roaming\\Kelvo Software\\AIP\\mip";

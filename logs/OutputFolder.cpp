@@ -77,9 +77,9 @@ std::wstring UnexpandedVariable(const std::wstring& path)
 
 } // namespace
 
-std::wstring DefaultOutputFolder()
+std::wstring DefaultOutputFolder(const UserProfile& profile)
 {
-    return UserFolderPath(0) + L"\\" + OutputFolderName;
+    return UserFolderPath(profile, 0) + L"\\" + OutputFolderName;
 }
 
 bool IsOutputFolderClean(const std::wstring& folder)
@@ -95,7 +95,7 @@ bool IsOutputFolderClean(const std::wstring& folder)
     return true;
 }
 
-bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& userName)
+bool IsOutputFolderCleanLogged(const std::wstring& folder, const NameForms& userName)
 {
     try {
         return IsOutputFolderClean(folder);

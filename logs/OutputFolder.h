@@ -1,4 +1,7 @@
 #pragma once
+#include "core/NameForms.h"
+#include "core/UserProfile.h"
+
 #include <string>
 
 // The folder a collection goes into: its default, the rules a given folder must meet, and whether
@@ -7,15 +10,15 @@
 // The name a drive's root gets as output folder: the root itself would be the folder's parent.
 inline constexpr wchar_t OutputFolderName[] = L"KelvoExtractInfo";
 
-// The output folder until the user picks another: KelvoExtractInfo on the user's Desktop.
-std::wstring DefaultOutputFolder();
+// The output folder until the user picks another: KelvoExtractInfo on the profile's Desktop.
+std::wstring DefaultOutputFolder(const UserProfile& profile);
 
 // True when folder is missing, empty, or holds nothing but tool-log files (regular files whose
 // name contains "toollog"). Throws FileSystem::Error.
 bool IsOutputFolderClean(const std::wstring& folder);
 // The same for a question to the user: a folder that cannot be looked into may hold anything, so
 // false, the error logged (the user's name hidden).
-bool IsOutputFolderCleanLogged(const std::wstring& folder, const std::wstring& userName);
+bool IsOutputFolderCleanLogged(const std::wstring& folder, const NameForms& userName);
 
 // The folder a /collect writes into, checked before anything changes.
 struct OutputFolderCheck {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ErrorCode.h"
+#include "core/NameForms.h"
 #include "core/Progress.h"
 #include "masking/HelperStepHook.h"
 #include "masking/LeakCheck.h"
@@ -14,12 +15,12 @@ class MaskingRun;
 struct MaskedTextFile;
 
 // Masking of one user's personal data: in single files and in every text file of a folder tree,
-// each file replaced in place only once its masked copy is complete. Built from the user's name;
-// the tool takes it from the log file manager. Tests may add a hook that the run's helper threads
-// call before each step (masking/HelperStepHook.h).
+// each file replaced in place only once its masked copy is complete. Built from the user's name
+// forms (each replaced in any case); the tool takes them from the run's profile. Tests may add a
+// hook that the run's helper threads call before each step (masking/HelperStepHook.h).
 class DataMasking {
 public:
-    explicit DataMasking(std::wstring userName, HelperStepHook helperStepHook = {})
+    explicit DataMasking(NameForms userName, HelperStepHook helperStepHook = {})
         : userName_(std::move(userName)), helperStepHook_(std::move(helperStepHook))
     {
     }
@@ -46,6 +47,6 @@ private:
     ErrorCode MaskFile(const std::wstring& source, const std::wstring& target, MaskingRun& run);
     ErrorCode ReadTextFile(const std::wstring& path, MaskedTextFile& file, MaskingRun& run, bool toReplace);
 
-    std::wstring userName_;
+    NameForms userName_;
     HelperStepHook helperStepHook_;
 };

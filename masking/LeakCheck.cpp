@@ -18,16 +18,44 @@ namespace {
 // Files are read a piece at a time: the memory used does not grow with their size.
 constexpr std::size_t PieceBytes = 1024 * 1024;
 
-std::u16string InCase(const std::wstring& name, bool upper)
+std::u16string Utf16(const std::wstring& text)
 {
-    std::wstring text = name;
-    if (!text.empty()) {
-        if (upper)
-            ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-        else
-            ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    }
     return std::u16string(text.begin(), text.end());
+}
+
+// The name in the ANSI code page, one byte a character; empty when the code page cannot write it.
+std::string InAnsiCodePage(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    std::string bytes(text.size() * 2, '\0');
+    BOOL usedDefault = FALSE;
+    const int written = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                              bytes.data(), static_cast<int>(bytes.size()), nullptr, &usedDefault);
+    if (written != static_cast<int>(text.size()) || usedDefault)
+        return std::string();
+    bytes.resize(static_cast<std::size_t>(written));
+    return bytes;
+}
+
+// The forms the check looks for: those long enough to mean something, without a form that holds
+// another (every place of the longer one is a place of the shorter, and would count twice).
+std::vector<std::wstring> CheckedForms(const NameForms& names)
+{
+    std::vector<std::wstring> longEnough;
+    for (const std::wstring& form : names.Forms())
+        if (form.size() >= ShortestCheckedName)
+            longEnough.push_back(form);
+    std::vector<std::wstring> checked;
+    for (const std::wstring& form : longEnough) {
+        const std::wstring upper = InCase(form, true);
+        bool holdsAnother = false;
+        for (const std::wstring& other : longEnough)
+            holdsAnother = holdsAnother || (other.size() < form.size() && upper.find(InCase(other, true)) != upper.npos);
+        if (!holdsAnother)
+            checked.push_back(form);
+    }
+    return checked;
 }
 
 // Reads files for the check, a piece at a time into a buffer of its own.
@@ -56,7 +84,7 @@ private:
 // workers side by side, so that reading one file and searching another overlap.
 class FolderLeakCheck {
 public:
-    FolderLeakCheck(const std::wstring& userName, const MaskedContents* masked)
+    FolderLeakCheck(const NameForms& userName, const MaskedContents* masked)
         : masked_(masked), names_(NameCounterFor(userName))
     {
     }
@@ -151,16 +179,29 @@ private:
 
 } // namespace
 
-NameOccurrences NameCounterFor(const std::wstring& userName)
+NameOccurrences NameCounterFor(const NameForms& names)
 {
-    return NameOccurrences(InCase(userName, false), InCase(userName, true));
+    std::vector<NameSpelling> spellings;
+    for (const std::wstring& form : CheckedForms(names)) {
+        const std::wstring lower = InCase(form, false);
+        const std::wstring upper = InCase(form, true);
+        spellings.push_back({Utf16(lower), Utf16(upper), InAnsiCodePage(lower), InAnsiCodePage(upper)});
+    }
+    return NameOccurrences(spellings);
 }
 
-LeakCheckResult CheckForUserName(const std::wstring& folder, const std::wstring& userName, const std::wstring& skipName,
+std::uint64_t CountUserName(const std::string& bytes, const NameForms& userName)
+{
+    NameOccurrences counter = NameCounterFor(userName);
+    counter.Write(bytes.data(), bytes.size());
+    return counter.Finish();
+}
+
+LeakCheckResult CheckForUserName(const std::wstring& folder, const NameForms& userName, const std::wstring& skipName,
                                  const MaskedContents* masked)
 {
     LeakCheckResult result;
-    if (userName.size() < ShortestCheckedName)
+    if (CheckedForms(userName).empty())
         return result;
     result.checked = true;
     FolderLeakCheck check(userName, masked);

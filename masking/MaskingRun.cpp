@@ -1,12 +1,13 @@
 #include "masking/MaskingRun.h"
 
 #include "core/TextConversion.h"
+#include "masking/CaselessNames.h"
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 
-MaskingRun::MaskingRun(const std::wstring& userName, const HelperStepHook& helperStepHook)
-    : hook(helperStepHook), commits(helperStepHook), userName_(userName), utf8_(WideToUtf8(userName)),
-      utf16_(userName)
+MaskingRun::MaskingRun(const NameForms& userName, const HelperStepHook& helperStepHook)
+    : hook(helperStepHook), commits(helperStepHook), userName_(userName), utf8_(Utf8Names(userName)),
+      utf16_(Utf16Names(userName))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ErrorCode.h"
+#include "core/NameForms.h"
 #include "masking/CommitQueue.h"
 #include "masking/HelperStepHook.h"
 #include "masking/LeakCheck.h"
@@ -22,7 +23,7 @@ public:
     // in the processor's cache (1 MiB pieces masked big files about a third slower).
     static constexpr std::size_t PieceBytes = 64 * 1024;
 
-    MaskingRun(const std::wstring& userName, const HelperStepHook& hook);
+    MaskingRun(const NameForms& userName, const HelperStepHook& hook);
 
     // Puts every queued replacement in place. When one cannot be, the run's first failure is that
     // file's: its line is logged, the later ones are removed and its code returned. Called before
@@ -69,7 +70,7 @@ public:
     const std::optional<WrittenContent>& LastWritten() const { return lastWritten_; }
 
 private:
-    std::wstring userName_;
+    NameForms userName_;
     TextMasker<char> utf8_;
     TextMasker<wchar_t> utf16_;
     std::string maskedUtf8_;

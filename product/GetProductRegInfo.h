@@ -1,4 +1,5 @@
 #pragma once
+#include "core/UserProfile.h"
 #include "product/IGetProductRegInfo.h"
 
 #include <windows.h>
@@ -10,7 +11,8 @@
 // The product registry object: detection of the installed product (Windows Installer, the
 // machine key, the process list), the per-user log switches and the registry export.
 //
-// Registry reads go through rootKey. Under HKEY_LOCAL_MACHINE the view follows installerPlatform
+// Registry reads go through rootKey: the machine's, or the user's (HKEY_CURRENT_USER for the user
+// running the tool, a key below HKEY_USERS for another: userRegistry). Under HKEY_LOCAL_MACHINE the view follows installerPlatform
 // (2: 64-bit view, 1: 32-bit view, 0: no flag, which for this 32-bit program is the 32-bit view),
 // and keys below "SOFTWARE\" are rewritten into "SOFTWARE\WOW6432Node\" unless the installation is
 // 64-bit or Windows is 32-bit. Nothing here shows anything; results are ErrorCode values, and each
@@ -19,7 +21,8 @@ class GetProductRegInfo : public IGetProductRegInfo {
 public:
     // Asks Windows Installer whether the editor is installed; when it is, productType is 1 and
     // installerPlatform is known. Never fails.
-    GetProductRegInfo();
+    // userRegistry: the registry of the user whose switches these are (the run's profile).
+    explicit GetProductRegInfo(UserRegistry userRegistry = UserRegistry());
     ~GetProductRegInfo() override = default;
 
     void SetProductType(int type) override;
@@ -53,7 +56,7 @@ public:
     bool RegValueExists(const std::wstring& key, const std::wstring& valueName, bool noRedirect, bool mapPath);
     // "SOFTWARE\X" -> "SOFTWARE\WOW6432Node\X" unless the installation is 64-bit or Windows 32-bit.
     std::wstring MapToWow64Path(const std::wstring& key);
-    // Writes a REG_SZ under HKEY_CURRENT_USER; with create false an absent value is not created.
+    // Writes a REG_SZ in the user's registry; with create false an absent value is not created.
     ErrorCode SetCurUserRegStringValue(const std::wstring& key, const std::wstring& valueName, const std::wstring& data,
                                        bool create);
 
@@ -71,6 +74,8 @@ protected:
     std::wstring GetProcessImageName() const;
     // View flag for HKEY_LOCAL_MACHINE reads, from installerPlatform.
     REGSAM MachineView() const;
+    // key (no root) as a path below rootKey: the user's keys lie below their HKEY_USERS key.
+    std::wstring PathBelowRoot(const std::wstring& key) const;
     // Shared by RegValueExists and SetCurUserRegStringValue: logs and probes one value.
     bool ProbeValue(HKEY root, const std::wstring& key, const std::wstring& valueName, REGSAM view);
 
@@ -86,6 +91,7 @@ protected:
     int productType = ProductTypeNone;
     int installerPlatform = 0;
     int osBitness = 0;
+    UserRegistry userRegistry;
     HKEY rootKey = HKEY_CURRENT_USER;
     ProductInfo productInfo;
 };

@@ -34,14 +34,18 @@ ErrorCode GetProductRegInfo::GetProcessMemoryUsage(const std::wstring& imageName
     const std::vector<std::uint32_t> ids = ::FindProcessIds(imageName);
     if (ids.empty())
         return GetProcessIdFailure;
+    // An instance that cannot be opened (elevated, or another user's session) still runs: it is
+    // left out of the sum; only when none can be read is the memory unknown.
+    bool anyRead = false;
     for (const std::uint32_t id : ids) {
         UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id));
         if (!process)
-            return GetMemoryInfoFailure;
+            continue;
+        anyRead = true;
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;
         if (K32GetProcessMemoryInfo(process.get(), &counters, sizeof counters))
             megabytes += static_cast<double>(counters.WorkingSetSize) / 1048576.0;
     }
-    return Success;
+    return anyRead ? Success : GetMemoryInfoFailure;
 }

@@ -119,6 +119,10 @@ ErrorCode GetProductRegInfo::GetProductInfo(ProductInfo& info)
         info.memoryUsage = usage.str();
     } else if (code == GetProcessIdFailure) {
         info.memoryUsage = GetProductName() + L" not running";
+    } else if (code == GetMemoryInfoFailure) {
+        // Running where its memory cannot be read (elevated, another session): running all the
+        // same, and no reason to fail the product's information.
+        info.memoryUsage = GetProductName() + L" running, memory not readable";
     } else {
         return code;
     }

@@ -109,8 +109,8 @@ ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstrin
         return GetRegistryInfoFailure;
 
     std::wstring key;
-    if (rootKey == HKEY_CURRENT_USER)
-        key = L"HKEY_CURRENT_USER\\" + GetVersionKeyPath() + L"\\" + keyName;
+    if (rootKey == userRegistry.Root())
+        key = userRegistry.FullName(GetVersionKeyPath() + L"\\" + keyName);
     LogLine(LogLevel::Warning) << "reg:" << key;
 
     if (ChangesCommand(key) || ChangesCommand(filePath))

@@ -14,7 +14,7 @@ constexpr DWORD StringBufferBytes = 260;
 
 } // namespace
 
-GetProductRegInfo::GetProductRegInfo()
+GetProductRegInfo::GetProductRegInfo(UserRegistry user) : userRegistry(std::move(user)), rootKey(userRegistry.Root())
 {
     wchar_t productCode[ProductConstants::ProductCodeBufferLength] = {};
     if (MsiEnumRelatedProductsW(ProductConstants::EditorUpgradeCode, 0, 0, productCode) == ERROR_SUCCESS) {
@@ -36,7 +36,7 @@ int GetProductRegInfo::GetProductType()
 int GetProductRegInfo::SetRootKey(int currentUser)
 {
     if (currentUser == 1)
-        rootKey = HKEY_CURRENT_USER;
+        rootKey = userRegistry.Root();
     else if (currentUser == 0)
         rootKey = HKEY_LOCAL_MACHINE;
     return currentUser;
@@ -45,6 +45,11 @@ int GetProductRegInfo::SetRootKey(int currentUser)
 void GetProductRegInfo::SetOsBitness(int bitness)
 {
     osBitness = bitness;
+}
+
+std::wstring GetProductRegInfo::PathBelowRoot(const std::wstring& key) const
+{
+    return rootKey == HKEY_LOCAL_MACHINE ? key : userRegistry.Path(key);
 }
 
 REGSAM GetProductRegInfo::MachineView() const
@@ -88,7 +93,7 @@ ErrorCode GetProductRegInfo::QueryRegValue(const std::wstring& key, const std::w
         }
     }
     UniqueKey handle;
-    if (RegOpenKeyExW(rootKey, path.c_str(), 0, KEY_READ | view, handle.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(rootKey, PathBelowRoot(path).c_str(), 0, KEY_READ | view, handle.put()) != ERROR_SUCCESS)
         return OpenRegistryKeyFailure;
 
     if (valueType == 1) {
@@ -137,7 +142,7 @@ bool GetProductRegInfo::RegValueExists(const std::wstring& key, const std::wstri
                 path = MapToWow64Path(key);
         }
     }
-    return ProbeValue(rootKey, path, valueName, view);
+    return ProbeValue(rootKey, PathBelowRoot(path), valueName, view);
 }
 
 ErrorCode GetProductRegInfo::GetRegStringValue(const std::wstring& key, const std::wstring& valueName,
@@ -154,15 +159,17 @@ ErrorCode GetProductRegInfo::GetRegStringValue(const std::wstring& key, const st
 ErrorCode GetProductRegInfo::SetCurUserRegStringValue(const std::wstring& key, const std::wstring& valueName,
                                                       const std::wstring& data, bool create)
 {
-    const bool exists = ProbeValue(HKEY_CURRENT_USER, key, valueName, 0);
+    const HKEY root = userRegistry.Root();
+    const std::wstring path = userRegistry.Path(key);
+    const bool exists = ProbeValue(root, path, valueName, 0);
     UniqueKey handle;
     if (!exists) {
         if (!create)
             return RegistryKeyNotExist;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+        if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                             handle.put(), nullptr) != ERROR_SUCCESS)
             return CreateRegistryKeyFailure;
-    } else if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, handle.put()) != ERROR_SUCCESS) {
+    } else if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, handle.put()) != ERROR_SUCCESS) {
         return RegistryKeyNotExist;
     }
     LogLine(LogLevel::Info) << "SetCurUserRegStringValue " << key << " " << valueName << " " << data;

@@ -91,7 +91,7 @@ CKelvoInfoCollectToolMFCDlg::CKelvoInfoCollectToolMFCDlg(std::unique_ptr<IDialog
                                                          ProductRegInfoFactory productRegInfoFactory)
     : DialogWindow(IDD_KELVOINFOCOLLECTTOOL_MFC_DIALOG),
       ui(std::move(dialogUi)),
-      run(observer, std::move(productRegInfoFactory))
+      run(observer, std::move(productRegInfoFactory), RunningUserProfile())
 {
     // A shared icon of the program's resources: the system owns it.
     icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
@@ -193,7 +193,7 @@ void CKelvoInfoCollectToolMFCDlg::SetDialogBackground()
 
 void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
 {
-    const std::wstring defaultOutputFolder = DefaultOutputFolder();
+    const std::wstring defaultOutputFolder = DefaultOutputFolder(run.Profile());
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, defaultOutputFolder.c_str());
     savePath = defaultOutputFolder;
     run.SetFace("dialog", {});

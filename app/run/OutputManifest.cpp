@@ -103,7 +103,7 @@ void OutputManifest::SetFacts(const MachineFacts& machine, const ProductInfo& pr
                                   {"platform", WideToUtf8(product.platform)}};
 }
 
-void OutputManifest::Describe(const std::wstring& folder, const std::wstring& userName)
+void OutputManifest::Describe(const std::wstring& folder, const NameForms& userName)
 {
     userName_ = userName;
     if (folder == folder_)

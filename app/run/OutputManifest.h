@@ -33,7 +33,8 @@ public:
     void SetFacts(const MachineFacts& machine, const ProductInfo& product);
 
     // The folder that the next records and the next Write() describe.
-    void Describe(const std::wstring& folder, const std::wstring& userName);
+    // userName: the forms of the user's name that paths hide, in any case.
+    void Describe(const std::wstring& folder, const NameForms& userName);
     const std::wstring& Folder() const { return folder_; }
 
     void BeginUnit(const std::string& name);
@@ -62,5 +63,5 @@ private:
     struct Document;
     std::unique_ptr<Document> document_;
     std::wstring folder_;
-    std::wstring userName_;
+    NameForms userName_;
 };

@@ -22,9 +22,9 @@
 namespace {
 
 // Where the lines of a command that collects nothing go: no folder appears on the desktop.
-std::wstring SwitchCommandLogFolder()
+std::wstring SwitchCommandLogFolder(const UserProfile& profile)
 {
-    const std::wstring temp = UserFolderPath(1);
+    const std::wstring temp = UserFolderPath(profile, 1);
     return temp.empty() ? std::wstring() : temp + L"\\KelvoInfoCollectTool";
 }
 
@@ -58,11 +58,11 @@ std::wstring RefusalText(RunRefusal refusal)
     }
 }
 
-ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo)
-    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo))
+ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile)
+    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo)), profile_(std::move(profile))
 {
     if (!makeProductRegInfo_)
-        makeProductRegInfo_ = [] { return std::make_unique<GetProductRegInfo>(); };
+        makeProductRegInfo_ = [](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); };
 }
 
 // The session's own end switches off whatever is still on, failures logged.
@@ -79,7 +79,7 @@ RunRefusal ToolRun::ClaimStart(bool editorMayRun)
 
 RunRefusal ToolRun::Open(const std::wstring& logFolder)
 {
-    defaultOutputFolder_ = DefaultOutputFolder();
+    defaultOutputFolder_ = DefaultOutputFolder(profile_);
     if (logFolder.empty()) {
         ToolLog::instance().hold();
     } else {
@@ -91,7 +91,7 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
         ToolLog::instance().configure(logFolder);
     }
 
-    session_ = std::make_unique<LoggingSession>(makeProductRegInfo_);
+    session_ = std::make_unique<LoggingSession>(makeProductRegInfo_, profile_);
     session_->Files().SetSavePath(logFolder);
     IGetProductRegInfo& product = session_->Product();
     if (product.GetProductType() == ProductTypeNone)
@@ -108,12 +108,6 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
         return RunRefusal::ProductInfoUnreadable;
     }
     return RunRefusal::None;
-}
-
-const std::wstring& ToolRun::UserName()
-{
-    static const std::wstring none;
-    return session_ ? session_->Files().userName : none;
 }
 
 bool ToolRun::EditorRunning()
@@ -225,8 +219,16 @@ ErrorCode ToolRun::Mask(const std::wstring& folder)
     } else {
         // What masking left of the user's name, in every file and name of the folder.
         try {
-            const LeakCheckResult result = CheckForUserName(folder, UserName(), ManifestName, &masked);
+            LeakCheckResult result = CheckForUserName(folder, UserName(), ManifestName, &masked);
             manifest_.RecordLeakCheck(result);
+            // The manifest is read too, as it is about to be written (the check's result is in it).
+            if (result.checked) {
+                if (const std::uint64_t inManifest = CountUserName(manifest_.Text(), UserName())) {
+                    result.findings.push_back({folder + L"\\" + ManifestName, false, inManifest, 0});
+                    result.total += inManifest;
+                    manifest_.RecordLeakCheck(result);
+                }
+            }
             if (result.checked)
                 LogLine(LogLevel::Info) << "leak check: the user name occurs " << result.total << " times in "
                                         << result.findings.size() << " files and names";
@@ -336,11 +338,13 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
             const ToolLogOperation operation;
             // A collection's log begins in its output folder once that is set up; until then, and
             // for good when the checks refuse, its lines are held.
-            outcome.refusal = Open(collecting ? std::wstring() : SwitchCommandLogFolder());
+            outcome.refusal = Open(collecting ? std::wstring() : SwitchCommandLogFolder(profile_));
             if (outcome.refusal == RunRefusal::ProductInfoUnreadable && firstFailure_ == UninstallFailure)
                 outcome.refusal = RunRefusal::NoProduct; // registered, but not installed
             if (outcome.refusal == RunRefusal::None) {
                 LogLine(LogLevel::Info) << "unattended run: " << CommandName(request);
+                if (!profile_.IsRunningUser())
+                    LogLine(LogLevel::Info) << "for the user " << profile_.sid;
                 if (collecting)
                     outcome.refusal = CheckOutput(request, outputFolder, outcome.refusalDetail);
             }

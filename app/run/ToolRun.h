@@ -33,7 +33,8 @@ class ToolRun {
 public:
     using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
 
-    ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo);
+    // profile: whose run it is (made once at the start; every per-user place and key comes from it).
+    ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile);
     ~ToolRun();
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
@@ -49,7 +50,9 @@ public:
     // logFolder holds the log's lines until the output folder is set up (PrepareOutput).
     RunRefusal Open(const std::wstring& logFolder);
     LoggingSession& Session() { return *session_; }
-    const std::wstring& UserName();
+    const UserProfile& Profile() const { return profile_; }
+    // The forms of the run's user's name: what masking, the leak check and log lines hide.
+    const NameForms& UserName() const { return profile_.names; }
     bool EditorRunning();
     // The folder the next collection and clean-up work with; the tool log moves there too.
     void UseOutputFolder(const std::wstring& folder);
@@ -113,6 +116,7 @@ private:
 
     IRunObserver& observer_;
     ProductRegInfoFactory makeProductRegInfo_;
+    UserProfile profile_;
     UniqueKernelHandle instanceMapping_;
     std::unique_ptr<LoggingSession> session_;
     std::wstring defaultOutputFolder_;

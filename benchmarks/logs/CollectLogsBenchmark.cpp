@@ -245,7 +245,7 @@ int Run(unsigned rounds)
     std::printf("planted: %u files, %.1f MiB over %zu log places\n", planter.files,
                 static_cast<double>(planter.bytes) / MiB, jobs.size());
 
-    LogFileManager manager(&regInfo);
+    LogFileManager manager(&regInfo, RunningUserProfile());
     manager.SetSavePath(output);
     double bestCollect = 1e300;
     double bestXcopy = 1e300;

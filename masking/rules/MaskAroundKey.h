@@ -1,11 +1,13 @@
 #pragma once
 #include "core/ReplaceAll.h"
+#include "masking/rules/CaselessName.h"
 #include "masking/rules/MaskRule.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // Characters are compared by value: a UTF-16 code unit or a byte, never decoded.
 template <typename CharT>
@@ -80,12 +82,21 @@ void MaskAroundKey(std::basic_string<CharT>& text, std::string_view key, bool ma
 // over the whole text in table order. Kept as the plain statement of the behaviour that
 // TextMasker must reproduce exactly.
 template <typename CharT>
-std::basic_string<CharT> MaskRuleByRule(const std::basic_string<CharT>& text, std::basic_string_view<CharT> userName)
+std::basic_string<CharT> MaskRuleByRule(const std::basic_string<CharT>& text, const std::vector<CaselessName<CharT>>& names)
 {
     const std::basic_string<CharT> replacement(UserNameReplacement.begin(), UserNameReplacement.end());
-    std::basic_string<CharT> masked = ReplaceAll(text, userName, replacement);
+    std::basic_string<CharT> masked = ReplaceNames(text, names, replacement);
     for (const MaskRule& rule : MaskRules)
         MaskAroundKey(masked, rule.key, rule.maskBefore, rule.maskAfter, rule.limit, rule.extraWordCharacters,
                       rule.stopCharacter);
     return masked;
+}
+
+// The same for one name matched exactly, as it is written.
+template <typename CharT>
+std::basic_string<CharT> MaskRuleByRule(const std::basic_string<CharT>& text, std::basic_string_view<CharT> userName)
+{
+    if (userName.empty())
+        return MaskRuleByRule(text, std::vector<CaselessName<CharT>>());
+    return MaskRuleByRule(text, std::vector<CaselessName<CharT>>{CaselessName<CharT>::Exact(userName)});
 }

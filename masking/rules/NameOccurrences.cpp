@@ -50,24 +50,53 @@ std::vector<std::string> Utf8Characters(std::u16string_view name)
 } // namespace
 
 NameOccurrences::NameOccurrences(std::u16string_view lower, std::u16string_view upper)
+    : NameOccurrences(std::vector<NameSpelling>{{std::u16string(lower), std::u16string(upper), {}, {}}})
 {
-    const std::size_t length = std::min(lower.size(), upper.size());
-    lower = lower.substr(0, length);
-    upper = upper.substr(0, length);
-    utf8_.lower = Utf8Characters(lower);
-    utf8_.upper = Utf8Characters(upper);
-    if (utf8_.lower.size() != utf8_.upper.size())
-        utf8_.upper = utf8_.lower; // cases that pair differently: the lower case alone
+}
+
+NameOccurrences::NameOccurrences(const std::vector<NameSpelling>& names)
+{
+    for (const NameSpelling& name : names)
+        AddName(name);
+}
+
+void NameOccurrences::AddName(const NameSpelling& name)
+{
+    const std::size_t length = std::min(name.lower.size(), name.upper.size());
+    if (length == 0)
+        return;
+    const std::u16string_view lower = std::u16string_view(name.lower).substr(0, length);
+    const std::u16string_view upper = std::u16string_view(name.upper).substr(0, length);
+    Pattern utf8;
+    utf8.lower = Utf8Characters(lower);
+    utf8.upper = Utf8Characters(upper);
+    if (utf8.lower.size() != utf8.upper.size())
+        utf8.upper = utf8.lower; // cases that pair differently: the lower case alone
+    Pattern utf16;
     for (std::size_t i = 0; i < length; ++i) {
-        utf16_.lower.push_back(Utf16LeOf(lower[i]));
-        utf16_.upper.push_back(Utf16LeOf(upper[i]));
+        utf16.lower.push_back(Utf16LeOf(lower[i]));
+        utf16.upper.push_back(Utf16LeOf(upper[i]));
     }
     std::size_t utf8Length = 0;
-    for (std::size_t i = 0; i < utf8_.lower.size(); ++i)
-        utf8Length += std::max(utf8_.lower[i].size(), utf8_.upper[i].size());
-    longest_ = std::max(utf8Length, 2 * length);
-    Prepare(utf8_);
-    Prepare(utf16_);
+    for (std::size_t i = 0; i < utf8.lower.size(); ++i)
+        utf8Length += std::max(utf8.lower[i].size(), utf8.upper[i].size());
+    longest_ = std::max({longest_, utf8Length, 2 * length});
+    // The ANSI bytes, when they are not the UTF-8 ones (a name in ASCII is the same in both).
+    Pattern ansi;
+    if (name.ansiLower.size() == length && name.ansiUpper.size() == length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            ansi.lower.emplace_back(1, name.ansiLower[i]);
+            ansi.upper.emplace_back(1, name.ansiUpper[i]);
+        }
+        if (ansi.lower == utf8.lower && ansi.upper == utf8.upper)
+            ansi = Pattern();
+    }
+    for (Pattern* pattern : {&utf8, &utf16, &ansi}) {
+        if (pattern->lower.empty())
+            continue;
+        Prepare(*pattern);
+        patterns_.push_back(std::move(*pattern));
+    }
 }
 
 void NameOccurrences::Prepare(Pattern& pattern)
@@ -226,12 +255,10 @@ std::uint64_t NameOccurrences::CountByFirstBytes(const Pattern& pattern, const c
 std::uint64_t NameOccurrences::CountBeginningIn(const char* data, std::size_t size, std::size_t upTo) const
 {
     std::uint64_t found = 0;
-    for (const Pattern* pattern : {&utf8_, &utf16_}) {
-        if (pattern->lower.empty())
-            continue;
-        found += pattern->classes.empty()
-                     ? CountByFirstBytes(*pattern, data, size, upTo)
-                     : CountByClasses(*pattern, reinterpret_cast<const unsigned char*>(data), size, upTo);
+    for (const Pattern& pattern : patterns_) {
+        found += pattern.classes.empty()
+                     ? CountByFirstBytes(pattern, data, size, upTo)
+                     : CountByClasses(pattern, reinterpret_cast<const unsigned char*>(data), size, upTo);
     }
     return found;
 }

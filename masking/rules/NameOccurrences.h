@@ -6,13 +6,24 @@
 #include <string_view>
 #include <vector>
 
-// Counts where a name occurs in bytes that arrive in pieces of any size, whatever they are (text
-// or binary): as UTF-8 and as UTF-16 little-endian, at any byte offset, each character in either
-// of its two cases. Pieces may split an occurrence anywhere.
+// One name to count: in lower and in upper case, UTF-16, character for character; and, when the
+// name has characters beyond ASCII, its bytes in the ANSI code page (one byte a character, both
+// cases; empty when the code page cannot write it).
+struct NameSpelling {
+    std::u16string lower;
+    std::u16string upper;
+    std::string ansiLower;
+    std::string ansiUpper;
+};
+
+// Counts where names occur in bytes that arrive in pieces of any size, whatever they are (text
+// or binary): as UTF-8, as UTF-16 little-endian and in the ANSI code page, at any byte offset,
+// each character in either of its two cases. Pieces may split an occurrence anywhere.
 class NameOccurrences {
 public:
     // lower and upper: the name in lower and in upper case, UTF-16, character for character.
     NameOccurrences(std::u16string_view lower, std::u16string_view upper);
+    explicit NameOccurrences(const std::vector<NameSpelling>& names);
 
     void Write(const char* data, std::size_t size);
     // Ends the bytes: the count of the whole; the counter is then ready for new bytes.
@@ -39,8 +50,9 @@ private:
     static std::uint64_t CountByFirstBytes(const Pattern& pattern, const char* data, std::size_t size,
                                            std::size_t upTo);
 
-    Pattern utf8_;
-    Pattern utf16_;
+    void AddName(const NameSpelling& name);
+
+    std::vector<Pattern> patterns_; // per name: UTF-8, UTF-16 and, when it differs, ANSI
     std::size_t longest_ = 0; // bytes of the longest form
     std::string tail_;        // the last bytes written, where an occurrence may begin and go on
     std::uint64_t count_ = 0;

@@ -114,35 +114,39 @@ bool SameCharacters(const CharT* text, const CharT* wanted, std::size_t length)
     return true;
 }
 
-// First occurrence of name in text at or after from; npos when there is none. Blocks are
-// filtered by the name's first and last character together, so a common first letter costs
-// little.
+// First place at or after from where name begins, and the code units it matches there; npos
+// when there is none. When every character's two cases are one code unit each, blocks are
+// filtered by the name's first and last character together, so a common first letter costs little.
 template <typename CharT>
-std::size_t FindName(std::basic_string_view<CharT> text, std::basic_string_view<CharT> name, std::size_t from)
+std::pair<std::size_t, std::size_t> FindCaselessName(std::basic_string_view<CharT> text, const CaselessName<CharT>& name,
+                                                     std::size_t from)
 {
-    if constexpr (!VectorBlocks<CharT>)
-        return text.find(name, from);
-    const std::size_t length = name.size();
-    if (text.size() < length)
-        return text.npos;
+    const std::size_t characters = name.lower.size();
     const CharT* data = text.data();
-    const std::array<CharT, 1> first{name.front()};
-    const BlockMatcher<CharT, 1> firstMatcher(first);
-    const BlockMatcher<CharT, 1> lastMatcher(std::array<CharT, 1>{name.back()});
+    const std::size_t size = text.size();
+    const bool singleUnits = std::all_of(name.lower.begin(), name.lower.end(), [](const auto& c) { return c.size() == 1; }) &&
+                             std::all_of(name.upper.begin(), name.upper.end(), [](const auto& c) { return c.size() == 1; });
     std::size_t i = from;
-    for (; i + length - 1 + BlockSize <= text.size(); i += BlockSize) {
-        std::uint32_t mask = firstMatcher.Matches(data + i) & lastMatcher.Matches(data + i + length - 1);
-        while (mask != 0) {
-            const std::size_t at = i + LowestBit(mask);
-            if (SameCharacters(data + at, name.data(), length))
-                return at;
-            mask &= mask - 1;
+    if (VectorBlocks<CharT> && singleUnits && size >= characters) {
+        const BlockMatcher<CharT, 2> firstMatcher(std::array<CharT, 2>{name.lower.front()[0], name.upper.front()[0]});
+        const BlockMatcher<CharT, 2> lastMatcher(std::array<CharT, 2>{name.lower.back()[0], name.upper.back()[0]});
+        for (; i + characters - 1 + BlockSize <= size; i += BlockSize) {
+            std::uint32_t mask = firstMatcher.Matches(data + i) & lastMatcher.Matches(data + i + characters - 1);
+            while (mask != 0) {
+                const std::size_t at = i + LowestBit(mask);
+                if (const std::size_t length = name.MatchAt(data + at, size - at))
+                    return {at, length};
+                mask &= mask - 1;
+            }
         }
     }
-    for (; i + length <= text.size(); ++i)
-        if (data[i] == first[0] && SameCharacters(data + i, name.data(), length))
-            return i;
-    return text.npos;
+    const CharT firstLower = name.lower.front()[0];
+    const CharT firstUpper = name.upper.front()[0];
+    for (; i < size; ++i)
+        if (data[i] == firstLower || data[i] == firstUpper)
+            if (const std::size_t length = name.MatchAt(data + i, size - i))
+                return {i, length};
+    return {text.npos, 0};
 }
 
 std::uint64_t SaturatingSubtract(std::uint64_t value, std::uint64_t amount)
@@ -154,8 +158,22 @@ std::uint64_t SaturatingSubtract(std::uint64_t value, std::uint64_t amount)
 
 template <typename CharT>
 TextMasker<CharT>::TextMasker(View userName, std::size_t roundSize)
-    : userName_(userName), roundSize_(std::clamp<std::size_t>(roundSize, 1, std::size_t{1} << 26))
+    : TextMasker(userName.empty() ? std::vector<CaselessName<CharT>>()
+                                  : std::vector<CaselessName<CharT>>{CaselessName<CharT>::Exact(userName)},
+                 roundSize)
 {
+}
+
+template <typename CharT>
+TextMasker<CharT>::TextMasker(std::vector<CaselessName<CharT>> names, std::size_t roundSize)
+    : roundSize_(std::clamp<std::size_t>(roundSize, 1, std::size_t{1} << 26))
+{
+    for (CaselessName<CharT>& name : names) {
+        if (name.lower.empty() || name.lower.size() != name.upper.size())
+            continue;
+        longestName_ = std::max(longestName_, name.Longest());
+        names_.push_back(std::move(name));
+    }
     for (std::size_t r = 0; r < MaskRules.size(); ++r) {
         const MaskRule& source = MaskRules[r];
         CompiledRule& rule = rules_[r];
@@ -200,17 +218,34 @@ void TextMasker<CharT>::Finish(String& out)
     searchFrom_.fill(0);
 }
 
+// Each name's next place is kept while the same text is searched (fresh is true for its first
+// search): a name that occurs often does not make the others be searched again and again.
+template <typename CharT>
+std::pair<std::size_t, std::size_t> TextMasker<CharT>::FindName(View text, std::size_t from, bool fresh)
+{
+    if (fresh)
+        nextPlaces_.assign(names_.size(), {0, 0});
+    std::pair<std::size_t, std::size_t> first{text.npos, 0};
+    for (std::size_t n = 0; n < names_.size(); ++n) {
+        std::pair<std::size_t, std::size_t>& next = nextPlaces_[n];
+        if (fresh || (next.first != text.npos && next.first < from))
+            next = FindCaselessName(text, names_[n], from);
+        if (next.first < first.first || (next.first == first.first && next.second > first.second))
+            first = next;
+    }
+    return first;
+}
+
 // The user-name step: input goes to the window with every user name replaced; the tail that
 // may be the beginning of a user name waits in carry_ for the next piece.
 template <typename CharT>
 void TextMasker<CharT>::TakeInput(View data, bool final)
 {
-    const std::size_t nameLength = userName_.size();
+    const std::size_t nameLength = longestName_;
     if (nameLength == 0) {
         AppendWindow(data);
         return;
     }
-    const View name(userName_);
     static const String replacement(UserNameReplacement.begin(), UserNameReplacement.end());
 
     // A name that begins in the carried tail ends within the first nameLength - 1 characters of
@@ -229,12 +264,12 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
             const View junction(scratch_);
             const std::size_t carried = carry_.size();
             std::size_t from = 0;
-            for (std::size_t found = FindName(junction, name, from); found != junction.npos && found < carried;
-                 found = FindName(junction, name, from)) {
-                AppendWindow(junction.substr(from, found - from));
+            for (auto found = FindName(junction, from, true); found.first != junction.npos && found.first < carried;
+                 found = FindName(junction, from, false)) {
+                AppendWindow(junction.substr(from, found.first - from));
                 AppendWindow(replacement);
                 ++counts_[0];
-                from = found + nameLength;
+                from = found.first + found.second;
             }
             if (from < carried)
                 AppendWindow(junction.substr(from, carried - from));
@@ -243,14 +278,17 @@ void TextMasker<CharT>::TakeInput(View data, bool final)
         }
     }
 
+    // A place from which the longest name would run past the data waits for the next piece: a
+    // shorter name found there may yet be the start of a longer one.
+    const std::size_t mayBeginName = data.size() > nameLength - 1 ? data.size() - (nameLength - 1) : 0;
     std::size_t from = dataFrom;
-    for (std::size_t found = FindName(data, name, from); found != data.npos; found = FindName(data, name, from)) {
-        AppendWindow(data.substr(from, found - from));
+    for (auto found = FindName(data, from, true); found.first != data.npos && (final || found.first < mayBeginName);
+         found = FindName(data, from, false)) {
+        AppendWindow(data.substr(from, found.first - from));
         AppendWindow(replacement);
         ++counts_[0];
-        from = found + nameLength;
+        from = found.first + found.second;
     }
-    const std::size_t mayBeginName = data.size() > nameLength - 1 ? data.size() - (nameLength - 1) : 0;
     const std::size_t keep = final ? data.size() : std::max(from, mayBeginName);
     AppendWindow(data.substr(from, keep - from));
     carry_.assign(data.substr(keep));

@@ -1,4 +1,5 @@
 #pragma once
+#include "masking/rules/CaselessName.h"
 #include "masking/rules/MaskRule.h"
 
 #include <array>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Masks personal data in a text that arrives in pieces of any size, holding only a small window
@@ -37,7 +39,10 @@ public:
     // Anchor characters that keys are found by (their list is in TextMasker.cpp, checked against this).
     static constexpr std::size_t AnchorClasses = 5;
 
+    // One name, matched exactly as it is written.
     explicit TextMasker(View userName, std::size_t roundSize = DefaultRoundSize);
+    // Names matched in any of their cases (CaselessName); at one place the longest.
+    explicit TextMasker(std::vector<CaselessName<CharT>> names, std::size_t roundSize = DefaultRoundSize);
 
     // Masks the next piece of the text and appends to out the part of the result that is final.
     void Write(View piece, String& out);
@@ -73,7 +78,12 @@ private:
     void ApplyRule(std::size_t index, std::uint64_t end, std::uint64_t upTo);
     bool StopsAt(const CompiledRule& rule, CharT character) const;
 
-    String userName_;
+    // The first place at or after from where a name begins, and its length; npos when none.
+    std::pair<std::size_t, std::size_t> FindName(View text, std::size_t from, bool fresh);
+
+    std::vector<CaselessName<CharT>> names_;
+    std::size_t longestName_ = 0; // code units of the longest text a name matches
+    std::vector<std::pair<std::size_t, std::size_t>> nextPlaces_; // FindName's, per name
     std::size_t roundSize_;
     String carry_;                 // input held back: it may begin a user name
     String scratch_;               // carry plus new input while the user name is searched
@@ -92,10 +102,10 @@ extern template class TextMasker<char16_t>;
 extern template class TextMasker<wchar_t>;
 
 // Masks a whole text at once.
-template <typename CharT>
-std::basic_string<CharT> MaskText(std::basic_string_view<CharT> text, std::basic_string_view<CharT> userName)
+template <typename CharT, typename Names>
+std::basic_string<CharT> MaskText(std::basic_string_view<CharT> text, Names names)
 {
-    TextMasker<CharT> masker(userName);
+    TextMasker<CharT> masker(std::move(names));
     std::basic_string<CharT> out;
     out.reserve(text.size() + 16);
     masker.Write(text, out);

@@ -25,7 +25,7 @@ void AppDialogTest::OpenDialog()
     // As in the program, the log is open already (here in the set-up's folder, in the program at
     // the drive's root), so the dialog's first lines go there until its first close.
     dialog = std::make_unique<CKelvoInfoCollectToolMFCDlg>(
-        std::make_unique<RecordingDialogUi>(ui), [script = script] { return std::make_unique<ScriptedRegInfo>(script); });
+        std::make_unique<RecordingDialogUi>(ui), [script = script](const UserProfile&) { return std::make_unique<ScriptedRegInfo>(script); });
     window = dialog->CreateModeless();
     ASSERT_NE(nullptr, window);
     Pump();

@@ -31,6 +31,8 @@ std::string Describe(const CommandLineRequest& request)
         text += on ? name : "";
     if (request.json)
         text += " json";
+    if (!request.user.empty())
+        text += " user=" + WideToUtf8(request.user);
     return text;
 }
 
@@ -61,6 +63,14 @@ TEST(CommandLine, ReadsEachCommandWithItsSwitches)
         {{L"/collect", L"/out:C:\\a", L"/OUT:C:\\b"}, "not understood: switch given twice: /OUT:C:\\b"},
         {{L"/mask:yes", L"/collect"}, "not understood: unknown switch: /mask:yes"},
         {{L"/collect:now"}, "not understood: unknown switch: /collect:now"},
+        {{L"/logs:on", L"/USER:Console"}, "logs on user=console"},
+        {{L"/user:s-1-5-21-7-7-7-1042", L"/logs:off"}, "logs off user=S-1-5-21-7-7-7-1042"},
+        {{L"/collect", L"/mask", L"/user:S-1-5-18"}, "collect mask user=S-1-5-18"},
+        {{L"/user:console"}, "not understood: /user: goes with /logs:on, /logs:off and /collect only"},
+        {{L"/?", L"/user:console"}, "not understood: /user: goes with /logs:on, /logs:off and /collect only"},
+        {{L"/collect", L"/user:kimlee"}, "not understood: /user: takes console or a SID (S-1-...): /user:kimlee"},
+        {{L"/collect", L"/user:S-1-5-"}, "not understood: /user: takes console or a SID (S-1-...): /user:S-1-5-"},
+        {{L"/collect", L"/user:"}, "not understood: /user: takes console or a SID (S-1-...): /user:"},
         {{L"/"}, "not understood: not a switch: /"},
         {{L""}, "not understood: not a switch: "},
     };

@@ -26,7 +26,7 @@ struct RecordedApp {
     std::shared_ptr<UiRecord> ui = std::make_shared<UiRecord>();
     std::shared_ptr<RegInfoScript> script = std::make_shared<RegInfoScript>();
     CKelvoInfoCollectToolMFCApp app{[ui = ui] { return std::make_unique<RecordingDialogUi>(ui); },
-                                    [script = script] { return std::make_unique<ScriptedRegInfo>(script); }};
+                                    [script = script](const UserProfile&) { return std::make_unique<ScriptedRegInfo>(script); }};
 };
 
 bool InstanceSectionExists()
@@ -114,7 +114,7 @@ TEST_F(StartupTest, OfStartsAtTheSameMomentExactlyOneClaimsTheInstance)
 
 TEST_F(StartupTest, WithoutAProductTheDialogQuitsWithZeroAndTheMarkLastsUntilTheProgramEnds)
 {
-    const std::wstring output = UserFolderPath(0) + L"\\KelvoExtractInfo";
+    const std::wstring output = UserFolderPath(RunningUserProfile(), 0) + L"\\KelvoExtractInfo";
     const bool outputExisted = FileSystem::Exists(output);
     {
         RecordedApp program;

@@ -76,7 +76,7 @@ protected:
     }
 
     RecordingRunObserver observer;
-    ToolRun run{observer, [] { return std::make_unique<GetProductRegInfo>(); }};
+    ToolRun run{observer, [](const UserProfile&) { return std::make_unique<GetProductRegInfo>(); }, RunningUserProfile()};
 };
 
 // The product goes on writing while the tool collects: a log that appears, or grows, after its

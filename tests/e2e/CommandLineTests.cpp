@@ -3,6 +3,7 @@
 // lines go to the console. The stand-in editor is installed and its logs planted; what the program
 // prints, its exit code and what it leaves behind are checked.
 #include "app/SingleInstance.h"
+#include "core/AccountFacts.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
@@ -11,9 +12,11 @@
 #include "tests/e2e/ToolUnderTest.h"
 #include "tests/logs/LogPlaces.h"
 #include "tests/support/HeldFile.h"
+#include "tests/support/PlantedProfile.h"
 #include "tests/support/RandomBytes.h"
 #include "tests/support/RequiredCapability.h"
 #include "tests/support/SmallFileSystem.h"
+#include "tests/support/TestRegistry.h"
 #include "tests/support/UnixLink.h"
 #include "tests/support/ZipChecks.h"
 
@@ -559,6 +562,114 @@ TEST_F(ToolCommandLine, TheExitCodeIsTheFirstFailedStepsAndAFailureStopsWhatItMu
     EXPECT_EQ(std::string::npos, masked.output.find("Packing ")) << masked.output;
     EXPECT_FALSE(FileSystem::Exists(work() / L"Unmasked.zip"));
     ::SetFileAttributesW((work() / L"Unmasked\\glog\\read-only.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+} // namespace
+
+namespace {
+
+// The answers to "am I the system account, who is at the console" given to the tool a test starts.
+class GivenAccountFacts {
+public:
+    explicit GivenAccountFacts(const std::wstring& facts) { SetEnvironmentVariableW(AccountFactsTestVariable, facts.c_str()); }
+    ~GivenAccountFacts() { SetEnvironmentVariableW(AccountFactsTestVariable, nullptr); }
+    GivenAccountFacts(const GivenAccountFacts&) = delete;
+    GivenAccountFacts& operator=(const GivenAccountFacts&) = delete;
+};
+
+// A second user, signed in beside the Wine user, whose profile folder is named otherwise than the
+// Wine user's: their switches, logs, registry and Desktop are theirs alone.
+class SecondProfile : public ToolCommandLine {
+protected:
+    std::optional<std::wstring> TheirSwitch() const
+    {
+        return ReadRegString(HKEY_USERS, 0, profile.UsersPath(std::wstring(kVersionKey) + L"\\Preferences\\General"),
+                             L"bLaunchDebugMode");
+    }
+
+    PlantedProfile profile{L"kim.lee.CONTOSO"};
+};
+
+TEST_F(SecondProfile, IsSwitchedOnCollectedMaskedAndSwitchedOffForThatUserAlone)
+{
+    PlantSpread(); // the Wine user's own logs, which a run for another user leaves alone
+    WriteRegString(HKEY_USERS, 0, profile.UsersPath(std::wstring(kVersionKey) + L"\\Advanced"), L"nCacheSize", L"32");
+    const std::wstring theirLog = profile.Folder() + L"\\AppData\\Local\\Kelvo PDF Editor\\editor.log";
+    WriteTestFile(theirLog, "opened C:\\Users\\KIM.LEE.contoso\\Documents\\a.pdf for kim.lee.CONTOSO\r\n");
+
+    const ToolCommandRun on = Run(L"/logs:on /user:" + profile.Sid());
+    EXPECT_EQ(0u, on.exitCode) << on.output;
+    EXPECT_NE(std::string::npos, on.output.find("For the user " + WideToUtf8(profile.Sid()))) << on.output;
+    EXPECT_EQ(L"1", TheirSwitch().value_or(L"none"));
+    EXPECT_EQ(kNothingSwitched, Switches()) << "the Wine user's own switches are not touched";
+    EXPECT_NE(std::string::npos,
+              ToolLogsIn(profile.Folder() + L"\\AppData\\Local\\Temp\\KelvoInfoCollectTool").find("unattended run: logs on"));
+
+    const ToolCommandRun collect = Run(L"/collect /mask /user:" + profile.Sid());
+    EXPECT_EQ(0u, collect.exitCode) << collect.output;
+    const std::wstring folder = profile.Folder() + L"\\Desktop\\KelvoExtractInfo"; // their Desktop
+    EXPECT_EQ("opened C:\\Users\\***\\Documents\\a.pdf for ***\r\n",
+              ReadFileText(folder + L"\\AppdataLocal\\editor.log"));
+    EXPECT_FALSE(FileSystem::Exists(theirLog)) << "their old log is cleared";
+    const std::string exported = ReadFileText(folder + L"\\Advance.reg"); // UTF-16, as reg.exe writes it
+    const std::wstring advanced(reinterpret_cast<const wchar_t*>(exported.data()), exported.size() / sizeof(wchar_t));
+    EXPECT_NE(std::wstring::npos, advanced.find(L"[HKEY_USERS\\" + profile.Sid() + L"\\" + kVersionKey + L"\\Advanced]"))
+        << "their registry";
+    EXPECT_NE(std::string::npos, collect.output.find("Leak check: the user's name does not occur in the folder"))
+        << collect.output;
+    EXPECT_FALSE(FileSystem::Exists(output)) << "nothing on the Wine user's desktop";
+    for (const PlantedFile& file : planted) { // the Wine user's own; the machine-wide ones were theirs too
+        if (file.source.rfind(appData, 0) == 0 || file.source.rfind(desktop, 0) == 0) {
+            EXPECT_TRUE(FileSystem::Exists(file.source)) << WideToUtf8(file.source);
+        }
+    }
+
+    const ToolCommandRun off = Run(L"/logs:off /user:" + profile.Sid());
+    EXPECT_EQ(0u, off.exitCode) << off.output;
+    EXPECT_EQ(L"0", TheirSwitch().value_or(L"none"));
+    EXPECT_EQ(kNothingSwitched, Switches());
+}
+
+// Nobody to act for ends with 8 before anything is changed, with a line that says which.
+TEST_F(SecondProfile, NoProfileToActForEndsWithEightAndChangesNothing)
+{
+    PlantSpread();
+    struct Row {
+        std::wstring facts;
+        std::wstring arguments;
+        const char* line;
+    };
+    const Row rows[] = {
+        {L"", L"/logs:on /user:S-1-5-21-7-7-7-999999", "No profile on this machine has the SID S-1-5-21-7-7-7-999999"},
+        {L"", L"/collect /mask /zip /user:S-1-5-21-7-7-7-999999", "No profile on this machine has the SID"},
+        {L"system;console=", L"/logs:off", "No user is signed in at the console, and the tool runs as the system account"},
+        {L"console=", L"/collect /user:console", "No user is signed in at the console (/user:console)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.facts + L" " + row.arguments));
+        const GivenAccountFacts facts(row.facts);
+        const ToolCommandRun run = Run(row.arguments);
+        EXPECT_EQ(8u, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(row.line)) << run.output;
+        EXPECT_EQ(kNothingSwitched, Switches());
+        EXPECT_FALSE(TheirSwitch());
+        ExpectPlantedLogsUntouched();
+    }
+    EXPECT_FALSE(FileSystem::Exists(output));
+    EXPECT_FALSE(FileSystem::Exists(profile.Folder() + L"\\Desktop"));
+}
+
+// Run as the system account without /user:, the tool acts for the user at the console.
+TEST_F(SecondProfile, TheSystemAccountActsForTheConsolesUser)
+{
+    const GivenAccountFacts facts(L"system;console=" + profile.Sid());
+    const ToolCommandRun on = Run(L"/logs:on");
+    EXPECT_EQ(0u, on.exitCode) << on.output;
+    EXPECT_EQ(L"1", TheirSwitch().value_or(L"none"));
+    EXPECT_EQ(kNothingSwitched, Switches());
+    const ToolCommandRun off = Run(L"/logs:off /user:console");
+    EXPECT_EQ(0u, off.exitCode) << off.output;
+    EXPECT_EQ(L"0", TheirSwitch().value_or(L"none"));
 }
 
 } // namespace

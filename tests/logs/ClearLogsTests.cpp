@@ -22,8 +22,8 @@ protected:
 
     PrivateToolLog log_; // first: the others log from their constructors
     GetProductRegInfo regInfo_;
-    LogFileManager manager{&regInfo_};
-    const std::wstring localProduct = AppDataRoot() + L"\\Local\\Kelvo PDF Editor";
+    LogFileManager manager{&regInfo_, RunningUserProfile()};
+    const std::wstring localProduct = RunningUserProfile().AppDataRoot() + L"\\Local\\Kelvo PDF Editor";
 };
 
 TEST_F(ClearLogs, AfterCollectionOnlyWhatTheRowsOwnIsDeleted)

@@ -78,7 +78,7 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
     }
 
     // A logon name that could not be read hides nothing.
-    manager->userName.clear();
+    manager->userName = NameForms();
     ASSERT_EQ(Success, manager->CollectLogs());
     EXPECT_TRUE(LinesContaining(NewToolLogLines(),
                                 "] [INFO] collecting log: " + WideToUtf8(localProduct) + " [AppdataLocal]\n", 1));

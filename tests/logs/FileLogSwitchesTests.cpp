@@ -35,7 +35,7 @@ TEST_F(FileLogSwitches, StartStatesAreRecordedOnceAndNamedAtClose)
         if (c.previewOn)
             FileSystem::MakeDirectories(PreviewMarker());
 
-        LogFileManager fresh(regInfo.get());
+        LogFileManager fresh(regInfo.get(), RunningUserProfile());
         EXPECT_EQ(L"", fresh.GetFileLogSwitchesOnAtStart()) << "nothing recorded yet";
         EXPECT_EQ(Success, fresh.RecordUpdateLogState());
         EXPECT_EQ(Success, fresh.RecordPreviewLogState());

@@ -90,9 +90,9 @@ void LogPlaces::SetUp()
     ASSERT_FALSE(appData.empty() || desktop.empty() || ShellFolderPath(CSIDL_PERSONAL).empty());
     WipePlaces();
 
-    manager = std::make_unique<LogFileManager>(regInfo.get());
+    manager = std::make_unique<LogFileManager>(regInfo.get(), RunningUserProfile());
     manager->SetSavePath(output);
-    user = manager->userName;
+    user = manager->userName.Account();
     ASSERT_FALSE(user.empty());
 }
 

@@ -38,19 +38,20 @@ TEST(UserFolders, AreDerivedFromTheRoamingAndDesktopFoldersOnly)
     ASSERT_FALSE(roaming.empty());
     ASSERT_FALSE(desktop.empty());
 
-    const std::wstring root = AppDataRoot();
-    EXPECT_EQ(roaming, root + L"\\Roaming") << "the parent of the roaming folder";
-
     // The Temp row of the log table is the one below AppData, wherever the environment points.
     const RedirectedVariable temp(L"TEMP", L"C:\\elsewhere\\temp");
     const RedirectedVariable tmp(L"TMP", L"C:\\elsewhere\\tmp");
+    const UserProfile profile = RunningUserProfile();
+    const std::wstring root = profile.AppDataRoot();
+    EXPECT_EQ(roaming, root + L"\\Roaming") << "the parent of the roaming folder";
+    EXPECT_EQ(root + L"\\Local", profile.localAppData);
     const std::pair<int, std::wstring> cases[] = {
         {0, desktop},
         {1, root + L"\\Local\\Temp"},
         {2, desktop},
     };
     for (const auto& [which, expected] : cases)
-        EXPECT_EQ(expected, UserFolderPath(which)) << "UserFolderPath(" << which << ")";
+        EXPECT_EQ(expected, UserFolderPath(profile, which)) << "UserFolderPath(" << which << ")";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
+#include "masking/CaselessNames.h"
 #include "masking/rules/TextMasker.h"
 #include "tests/masking/MaskingTestText.h"
 #include "tests/masking/MaskingFixture.h"
@@ -168,14 +169,15 @@ void MaskFile::ExpectWholeTextResult(std::size_t bytes)
 
     Write(L"big.txt", text);
     ASSERT_EQ(masking_.MaskFile(Path(L"big.txt"), Path(L"big.txt")), Success);
-    EXPECT_TRUE(Read(L"big.txt") == MaskText<char>(text, "kelvoTester"));
+    // The name in any case, as masking takes it (the random text makes other cases of it too).
+    EXPECT_TRUE(Read(L"big.txt") == MaskText<char>(text, Utf8Names(NameForms(UserName))));
 
     const std::wstring wide = Units<wchar_t>(text);
     const std::string wideBytes = "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
     Write(L"big.log", wideBytes);
     ASSERT_EQ(masking_.MaskFile(Path(L"big.log"), Path(L"big.log")), Success);
     const std::wstring content(reinterpret_cast<const wchar_t*>(wideBytes.data() + 2), (wideBytes.size() - 2) / 2);
-    const std::wstring masked = MaskText<wchar_t>(content, UserName);
+    const std::wstring masked = MaskText<wchar_t>(content, Utf16Names(NameForms(UserName)));
     EXPECT_TRUE(Read(L"big.log") ==
                 "\xFF\xFE" + std::string(reinterpret_cast<const char*>(masked.data()), masked.size() * 2));
 }

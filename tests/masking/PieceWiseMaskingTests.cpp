@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,51 @@ TYPED_TEST(PieceWiseMaskingTest, RandomTextsAndPieceSizesGiveTheWholeTextResult)
         ASSERT_EQ(MaskInPieces(text, name, roundSize, maxPiece, random), expected)
             << "iteration " << iteration << ", round size " << roundSize << ", pieces up to " << maxPiece;
     }
+}
+
+// Two name forms in any case, one the start of the other, and a character whose two cases differ
+// in length (in the byte form): pieces and rounds still give what replacing them in the whole
+// text gives, the longest form taken where both begin.
+TYPED_TEST(PieceWiseMaskingTest, NameFormsInAnyCaseGiveTheWholeTextResult)
+{
+    using String = std::basic_string<TypeParam>;
+    const auto name = [](std::initializer_list<std::pair<const char*, const char*>> characters) {
+        CaselessName<TypeParam> caseless;
+        for (const auto& [lower, upper] : characters) {
+            caseless.lower.push_back(Units<TypeParam>(lower));
+            caseless.upper.push_back(Units<TypeParam>(upper));
+        }
+        return caseless;
+    };
+    const std::vector<CaselessName<TypeParam>> names = {
+        name({{"k", "K"}, {"i", "I"}, {"m", "M"}}),
+        name({{"k", "K"}, {"i", "I"}, {"m", "M"}, {".", "."}, {"\xC4\xB1", "I"}, {"e", "E"}}),
+    };
+    const char* const fragments[] = {"kim", "KIM", "kIm", "kim.\xC4\xB1" "e", "KIM.IE", "Kim.ie", "ki", "m.", "token=",
+                                     "C:\\Users\\", " ", "x", "\xC4", "\xB1", "KIM.\xC4\xB1" "E"};
+    RandomMaskingText random(77u + sizeof(TypeParam));
+    for (int iteration = 0; iteration < 300; ++iteration) {
+        std::string bytes;
+        for (std::size_t i = random.Below(80); i > 0; --i)
+            bytes += fragments[random.Below(std::size(fragments))];
+        const String text = Units<TypeParam>(bytes);
+        const String expected = MaskRuleByRule<TypeParam>(text, names);
+        ASSERT_EQ(MaskText<TypeParam>(text, names), expected) << "iteration " << iteration;
+        TextMasker<TypeParam> masker(names, 1 + random.Below(40));
+        String out;
+        std::basic_string_view<TypeParam> rest(text);
+        while (!rest.empty()) {
+            const std::size_t piece = std::min(rest.size(), random.Below(12));
+            masker.Write(rest.substr(0, piece), out);
+            rest.remove_prefix(piece);
+        }
+        masker.Finish(out);
+        ASSERT_EQ(out, expected) << "iteration " << iteration;
+    }
+    // The plain statement itself, by hand: any case, the longest form where both begin, and the
+    // search going on after each replacement.
+    EXPECT_EQ(MaskRuleByRule<TypeParam>(Units<TypeParam>("Kim.IE kIM kimkim ki.m"), names),
+              Units<TypeParam>("*** *** ****** ki.m"));
 }
 
 // Boundary cases chosen by hand: every split of a text dense in keys crossing the boundary.
