@@ -29,7 +29,7 @@ bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row)
 }
 
 std::string RelativeOutputName(const std::wstring& outputFolder, const std::wstring& path,
-                               const std::wstring& userName)
+                               const NameForms& userName)
 {
     std::wstring relative = path;
     const std::wstring prefix = outputFolder + L"\\";

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/NameForms.h"
 #include "logs/LogSource.h"
 
 #include <string>
@@ -20,7 +21,7 @@ bool IsCollectedInPlace(const std::wstring& outputFolder, const LogSource& row);
 // A path below outputFolder as the manifest names it: relative, '/' between its parts, the user's
 // name hidden. A path outside the folder keeps its whole text.
 std::string RelativeOutputName(const std::wstring& outputFolder, const std::wstring& path,
-                               const std::wstring& userName);
+                               const NameForms& userName);
 
 // The files the tool writes at the top of the output folder besides the logs.
 inline constexpr wchar_t PreferencesExportName[] = L"Preferences.reg";

@@ -38,7 +38,7 @@ NameSet NamesOf(const std::vector<std::string>& names)
 
 class Survey {
 public:
-    Survey(const std::wstring& root, const ListedOutput* listed, const std::wstring& userName)
+    Survey(const std::wstring& root, const ListedOutput* listed, const NameForms& userName)
         : root_(root), listed_(listed), userName_(userName)
     {
         if (listed_) {
@@ -63,7 +63,7 @@ private:
 
     const std::wstring& root_;
     const ListedOutput* listed_;
-    const std::wstring& userName_;
+    const NameForms& userName_;
     NameSet files_;
     NameSet folders_;
 };
@@ -113,7 +113,7 @@ bool IsToolLogName(const std::wstring& name)
 }
 
 PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutput* listed,
-                                    const std::wstring& userName)
+                                    const NameForms& userName)
 {
     if (!FileSystem::IsDirectory(folder))
         return PreviousOutput();
@@ -126,7 +126,7 @@ PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutp
     return survey.result;
 }
 
-void RemovePreviousOutput(const PreviousOutput& output, const std::wstring& userName)
+void RemovePreviousOutput(const PreviousOutput& output, const NameForms& userName)
 {
     FileSystem::AllOrNothingRemoval removal;
     for (const std::wstring& file : output.files)

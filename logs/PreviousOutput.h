@@ -1,4 +1,6 @@
 #pragma once
+#include "core/NameForms.h"
+
 #include <string>
 #include <vector>
 
@@ -27,10 +29,10 @@ bool IsToolLogName(const std::wstring& name);
 // or nullptr when it has none (then only tool logs may be there). userName: the name the
 // manifest hid. A folder that does not exist holds nothing. Throws FileSystem::Error.
 PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutput* listed,
-                                    const std::wstring& userName);
+                                    const NameForms& userName);
 
 // Removes a survey's files all together or none of them: a file held by another program, or that
 // may not be deleted, throws FileSystem::Error naming it, and nothing has changed. Then the
 // folders, each once it is empty; one that is not (something appeared in it meanwhile) stays, with
 // a warning line in the tool log (userName hidden in it).
-void RemovePreviousOutput(const PreviousOutput& output, const std::wstring& userName);
+void RemovePreviousOutput(const PreviousOutput& output, const NameForms& userName);

@@ -29,7 +29,7 @@ std::wstring SwitchCommandLogFolder(const UserProfile& profile)
 }
 
 // What /overwrite would remove of folder: what its manifest lists, the manifest and the tool logs.
-PreviousOutput SurveyForOverwrite(const std::wstring& folder, const std::wstring& userName)
+PreviousOutput SurveyForOverwrite(const std::wstring& folder, const NameForms& userName)
 {
     const std::optional<ListedOutput> listed = OutputManifest::ReadListing(folder);
     return SurveyPreviousOutput(folder, listed ? &*listed : nullptr, userName);

@@ -28,6 +28,7 @@
 #include "benchmarks/common/BenchmarkText.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
+#include "core/UserProfile.h"
 #include "product/GetProductRegInfo.h"
 #include "product/ProcessList.h"
 #include "product/ProductConstants.h"
@@ -221,12 +222,14 @@ void TimeRunOpen(unsigned rounds)
         UnseenRun observer;
         Clock::time_point start = Clock::now();
         {
-            ToolRun run(observer, nullptr);
+            ToolRun run(observer, nullptr, RunningUserProfile());
             if (run.Open(std::wstring()) != RunRefusal::None)
                 throw std::runtime_error("the run's open was refused");
             opens.push_back(MillisecondsSince(start));
         }
-        LoggingSession session([] { return std::make_unique<GetProductRegInfo>(); });
+        const UserProfile profile = RunningUserProfile();
+        LoggingSession session([](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); },
+                               profile);
         const StepNotices notices{[](const std::wstring&, ErrorCode) {}, [](const std::wstring&) {}};
         MachineFacts facts;
         start = Clock::now();

@@ -481,7 +481,7 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
     // A later run that only masks the folder keeps the collection's record and adds its unit.
     {
         RecordingRunObserver laterObserver;
-        ToolRun later{laterObserver, [] { return std::make_unique<GetProductRegInfo>(); }};
+        ToolRun later{laterObserver, [](const UserProfile&) { return std::make_unique<GetProductRegInfo>(); }, RunningUserProfile()};
         ASSERT_EQ(RunRefusal::None, later.Open(output));
         ASSERT_EQ(Success, later.Mask(output));
     }
@@ -655,7 +655,7 @@ protected:
     ToolRun::CommandOutcome Overwrite()
     {
         RecordingRunObserver quiet;
-        ToolRun again{quiet, [] { return std::make_unique<GetProductRegInfo>(); }};
+        ToolRun again{quiet, [](const UserProfile&) { return std::make_unique<GetProductRegInfo>(); }, RunningUserProfile()};
         CommandLineRequest request;
         request.command = ToolCommand::Collect;
         request.overwrite = true;

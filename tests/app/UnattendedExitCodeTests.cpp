@@ -1,6 +1,7 @@
 // Which code an unattended collection ends with when several of its steps fail: the command line
 // run in this process, its output redirected to a file as a deployment tool redirects it.
 #include "app/UnattendedRun.h"
+#include "core/AccountFacts.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
@@ -55,7 +56,7 @@ protected:
             ::SetStdHandle(STD_OUTPUT_HANDLE, file.get());
             {
                 ConsoleOutput console;
-                outcome.exitCode = RunUnattended(ParseCommandLine(arguments), console, {});
+                outcome.exitCode = RunUnattended(ParseCommandLine(arguments), console, {}, *SystemAccountFacts());
             }
             ::SetStdHandle(STD_OUTPUT_HANDLE, standardOutput);
         }
