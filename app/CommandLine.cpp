@@ -135,6 +135,12 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& givenArgume
         return NotUnderstood(L"/components goes with /logs:on only");
     if (!collectOnly.empty() && request.command != ToolCommand::Collect)
         return NotUnderstood(collectOnly.front() + L" goes with /collect only");
+    if (request.json && request.command == ToolCommand::Dialog) {
+        // A script waits for its JSON; a dialog would wait for a user who may not be there.
+        CommandLineRequest alone = NotUnderstood(L"/json goes with a command");
+        alone.json = true;
+        return alone;
+    }
     return request;
 }
 
@@ -168,13 +174,15 @@ const wchar_t* UsageText()
            L"      /mask          masks personal data in the collected text files\n"
            L"      /zip           packs FOLDER into FOLDER.zip beside it\n"
            L"  /json              with any command: ends the output with one JSON object (exit code,\n"
-           L"                     folder, archive with its size and SHA-256, warnings, leak check)\n"
+           L"                     result code, folder, archive with its size and SHA-256, warnings,\n"
+           L"                     leak check), one line of fewer than 2048 characters\n"
            L"  /?                 this text\n"
            L"Switches may start with / or -; case does not matter.\n"
            L"Exit codes: 0 success; 1 command line not understood; 2 unusable /out: folder;\n"
            L"  3 output folder not empty (add /overwrite), or it holds files the tool did not write,\n"
            L"  or FOLDER.zip exists (add /overwrite); 4 the editor is running (/logs:on, /logs:off);\n"
            L"  5 the tool is already running; 6 no editor installed; 7 packing failed (the folder is\n"
-           L"  complete); a negative number: the result code of the first step that failed, as the\n"
-           L"  tool's messages give it.\n";
+           L"  complete); 100 + N: the first step that failed ended with the tool's result code -N\n"
+           L"  (114: -14, copy file failure), which the last line (Result: -14, ...) names.\n"
+           L"  In a batch file: if errorlevel 1 ( failed ); if errorlevel 100 ( a step failed ).\n";
 }

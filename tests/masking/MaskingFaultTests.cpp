@@ -4,6 +4,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
+#include "core/Worker.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/SmallFileSystem.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -81,6 +83,30 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
             }
             EXPECT_EQ(result, c.code);
             ExpectUntouched(form.content, c.line != nullptr ? c.line : form.openLine);
+        }
+    }
+}
+
+// An antivirus scanner or the indexer holds a new file for a moment: masking waits for it, a
+// short and bounded time, instead of failing (held throughout, it still fails as above).
+TEST_F(MaskingFaults, FileHeldForAMomentIsMaskedOnceLetGo)
+{
+    for (const wchar_t* share : {L"none", L"read", L"readwrite"}) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(WideToUtf8(share) + ", " + form.what);
+            Write(L"a.log", form.content);
+            auto holder = std::make_unique<HeldFile>(Path(L"a.log"), share);
+            Worker release([&holder] {
+                Sleep(300);
+                holder.reset();
+            });
+            const ErrorCode result = masking_.MaskFolder(folder_.path());
+            release.Join();
+            EXPECT_EQ(result, Success);
+            const std::string masked = Read(L"a.log");
+            EXPECT_NE(masked, form.content) << "masked";
+            EXPECT_EQ(Names(), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
+            EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[ERROR]", 0));
         }
     }
 }
