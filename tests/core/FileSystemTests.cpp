@@ -194,7 +194,7 @@ TEST(FileSystemLinks, OnlyNameSurrogateReparsePointsCountAsLinks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FileSystem::CountsAsLink(c.attributes, c.tag), c.link);
-        const FileSystem::Entry entry{L"C:\\x", L"x", c.attributes, c.tag};
+        const FileSystem::Entry entry{L"C:\\x", L"x", c.attributes, c.tag, 0, 0};
         EXPECT_EQ(entry.isLink(), c.link);
     }
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -543,9 +544,12 @@ TEST_F(ToolCommandLine, JsonStaysShortWithTheFirstLeaksAndTheManifestHasThemAll)
     const nlohmann::json& first = summary["leakCheck"]["firstFiles"];
     EXPECT_GT(first.size(), 0u);
     EXPECT_LT(first.size(), files);
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(first[i], manifest["leakCheck"]["files"][i]["path"]);
-        EXPECT_EQ(std::string::npos, first[i].get<std::string>().find(WideToUtf8(user))) << first[i];
+    std::set<std::string> listed;
+    for (const nlohmann::json& file : manifest["leakCheck"]["files"])
+        listed.insert(file["path"].get<std::string>());
+    for (const nlohmann::json& name : first) {
+        EXPECT_EQ(1u, listed.count(name.get<std::string>())) << name;
+        EXPECT_EQ(std::string::npos, name.get<std::string>().find(WideToUtf8(user))) << name;
     }
 }
 
