@@ -13,6 +13,7 @@
 #include "tests/support/HeldFile.h"
 #include "tests/support/RandomBytes.h"
 #include "tests/support/SmallFileSystem.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
 #include "tests/support/ZipChecks.h"
 
@@ -643,18 +644,18 @@ TEST_F(ToolCommandLine, ABatchFileSeesEachOutcomeThroughErrorlevel)
         const std::wstring outputPath = work() / L"batch-output.txt";
         {
             SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-            const UniqueFile output(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-            EXPECT_TRUE(output);
+            const UniqueFile written(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            EXPECT_TRUE(static_cast<bool>(written));
             wchar_t system[MAX_PATH] = {};
             ::GetSystemDirectoryW(system, MAX_PATH);
             const DrivenProcess cmd(std::wstring(system) + L"\\cmd.exe", L"/c " + batch + L" " + arguments,
-                                    work().path(), output.get());
+                                    work().path(), written.get());
             cmd.WaitForExit(kToolRunTimeoutMs);
         }
-        const std::string output = FileSystem::ReadWholeFile(outputPath);
+        const std::string printed = FileSystem::ReadWholeFile(outputPath);
         FileSystem::RemoveFile(outputPath);
-        return output;
+        return printed;
     };
     WriteTestFile(work() / L"Taken\\mine.txt", "the user's");
     struct Row {
