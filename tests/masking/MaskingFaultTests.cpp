@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -88,14 +88,22 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
 }
 
 // An antivirus scanner or the indexer holds a new file for a moment: masking waits for it, a
-// short and bounded time, instead of failing (held throughout, it still fails as above).
+// short and bounded time, instead of failing (held throughout, it still fails as above). The
+// holder's handle is closed by a thread of this test: at once when its moment is over.
 TEST_F(MaskingFaults, FileHeldForAMomentIsMaskedOnceLetGo)
 {
-    for (const wchar_t* share : {L"none", L"read", L"readwrite"}) {
+    const std::pair<const char*, DWORD> sharings[] = {
+        {"without sharing", 0},
+        {"shared for reading", FILE_SHARE_READ},
+        {"shared for reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    for (const auto& [what, share] : sharings) {
         for (const Form& form : forms) {
-            SCOPED_TRACE(WideToUtf8(share) + ", " + form.what);
+            SCOPED_TRACE(std::string(what) + ", " + form.what);
             Write(L"a.log", form.content);
-            auto holder = std::make_unique<HeldFile>(Path(L"a.log"), share);
+            UniqueFile holder(CreateFileW(Path(L"a.log").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(static_cast<bool>(holder));
             Worker release([&holder] {
                 Sleep(300);
                 holder.reset();
@@ -103,8 +111,7 @@ TEST_F(MaskingFaults, FileHeldForAMomentIsMaskedOnceLetGo)
             const ErrorCode result = masking_.MaskFolder(folder_.path());
             release.Join();
             EXPECT_EQ(result, Success);
-            const std::string masked = Read(L"a.log");
-            EXPECT_NE(masked, form.content) << "masked";
+            EXPECT_NE(Read(L"a.log"), form.content) << "masked";
             EXPECT_EQ(Names(), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
             EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[ERROR]", 0));
         }
