@@ -599,6 +599,7 @@ TEST_F(ToolCommandLine, TheExitCodeIsTheFirstFailedStepsAndAFailureStopsWhatItMu
     FileSystem::RemoveTree(desktop + L"\\Glancer.log");
 
     // Masking fails (a collected UTF-16 log has an odd length, so it is no text): no archive.
+    SetUserValue(std::wstring(kVersionKey) + L"\\Advanced", L"nCacheSize", L"64"); // the export works again
     PlantSpread();
     WriteTestFile(localProduct + L"\\glog\\broken.log", "\xFF\xFE" + std::string("b\0r\0o\0k\0e\0n\0!", 13));
     const ToolCommandRun masked = Run(L"/collect /keep /mask /zip /out:" + (work() / L"Unmasked"));
