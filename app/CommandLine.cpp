@@ -160,6 +160,12 @@ CommandLineRequest ParseCommandLine(const std::vector<std::wstring>& givenArgume
     if (!request.user.empty() && request.command != ToolCommand::LogsOn && request.command != ToolCommand::LogsOff &&
         request.command != ToolCommand::Collect)
         return NotUnderstood(L"/user: goes with /logs:on, /logs:off and /collect only");
+    if (request.json && request.command == ToolCommand::Dialog) {
+        // A script waits for its JSON; a dialog would wait for a user who may not be there.
+        CommandLineRequest alone = NotUnderstood(L"/json goes with a command");
+        alone.json = true;
+        return alone;
+    }
     return request;
 }
 
@@ -199,7 +205,8 @@ const wchar_t* UsageText()
            L"                     for the run when the user is not signed in); default FOLDER: that\n"
            L"                     user's desktop\n"
            L"  /json              with any command: ends the output with one JSON object (exit code,\n"
-           L"                     folder, archive with its size and SHA-256, warnings, leak check)\n"
+           L"                     result code, folder, archive with its size and SHA-256, warnings,\n"
+           L"                     leak check), one line of fewer than 2048 characters\n"
            L"  /?                 this text\n"
            L"Switches may start with / or -; case does not matter.\n"
            L"Exit codes: 0 success; 1 command line not understood; 2 unusable /out: folder;\n"
@@ -207,6 +214,8 @@ const wchar_t* UsageText()
            L"  or FOLDER.zip exists (add /overwrite); 4 the editor is running (/logs:on, /logs:off);\n"
            L"  5 the tool is already running; 6 no editor installed; 7 packing failed (the folder is\n"
            L"  complete); 8 no profile to act for (nobody at the console, a SID without a profile\n"
-           L"  here, or its registry cannot be loaded); a negative number: the result code of the first step that failed, as the\n"
-           L"  tool's messages give it.\n";
+           L"  here, or its registry cannot be loaded); 100 + N: the first step that failed ended with\n"
+           L"  the tool's result code -N (114: -14, copy file failure), which the last line\n"
+           L"  (Result: -14, ...) names.\n"
+           L"  In a batch file: if errorlevel 1 ( failed ); if errorlevel 100 ( a step failed ).\n";
 }

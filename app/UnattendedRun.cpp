@@ -117,26 +117,53 @@ void PrintRefusal(ConsoleOutput& console, const ToolRun::CommandOutcome& outcome
     }
 }
 
-// The one JSON object that /json ends the output with.
-std::wstring JsonSummary(int exitCode, const std::wstring& folder, const ToolRun::CommandOutcome* outcome,
-                         const std::vector<std::wstring>& warnings)
+// The one JSON object that /json ends the output with: exitCode is the process's, resultCode the
+// tool's own (0, or the negative code of the first failed step). It stays within LongestJsonLine:
+// the leak check gives its count and as many of its files as fit (manifest.json lists them all),
+// and warnings that would not fit are counted instead.
+std::wstring JsonSummary(int exitCode, ErrorCode resultCode, const std::wstring& folder,
+                         const ToolRun::CommandOutcome* outcome, const std::vector<std::wstring>& warnings)
 {
-    nlohmann::ordered_json json;
+    using Json = nlohmann::ordered_json;
+    Json json;
     json["exitCode"] = exitCode;
+    json["resultCode"] = static_cast<int>(resultCode);
     json["folder"] = WideToUtf8(folder);
     json["archive"] = nullptr;
     if (outcome && outcome->packed)
         json["archive"] = {{"path", WideToUtf8(outcome->archive)},
                            {"size", outcome->archiveSize},
                            {"sha256", outcome->archiveSha256}};
-    json["warnings"] = nlohmann::ordered_json::array();
-    for (const std::wstring& warning : warnings)
-        json["warnings"].push_back(WideToUtf8(warning));
+    json["warnings"] = Json::array();
     json["leakCheck"] = {{"ran", outcome && outcome->leakCheckRan}};
     if (outcome && outcome->leakCheckRan) {
         json["leakCheck"]["checked"] = outcome->leakCheck.checked;
         json["leakCheck"]["total"] = outcome->leakCheck.total;
         json["leakCheck"]["files"] = outcome->leakCheck.findings.size();
+        json["leakCheck"]["firstFiles"] = Json::array();
+    }
+    // Bytes of UTF-8 are never fewer than the characters they make; a little room is left for
+    // the counts of what was left off.
+    constexpr std::size_t room = LongestJsonLine - 40;
+    const auto fits = [&json] { return json.dump().size() <= room; };
+    std::size_t warningsLeftOff = 0;
+    for (const std::wstring& warning : warnings) {
+        json["warnings"].push_back(WideToUtf8(warning));
+        if (warningsLeftOff != 0 || !fits()) {
+            json["warnings"].erase(json["warnings"].size() - 1);
+            ++warningsLeftOff;
+        }
+    }
+    if (warningsLeftOff != 0)
+        json["warningsLeftOff"] = warningsLeftOff;
+    if (outcome && outcome->leakCheckRan) {
+        for (const std::string& name : outcome->leakFileNames) {
+            json["leakCheck"]["firstFiles"].push_back(name);
+            if (!fits()) {
+                json["leakCheck"]["firstFiles"].erase(json["leakCheck"]["firstFiles"].size() - 1);
+                break;
+            }
+        }
     }
     return Utf8ToWide(json.dump());
 }
@@ -153,6 +180,8 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     case ToolCommand::NotUnderstood:
         console.Line(L"Command line not understood: " + request.whyNotUnderstood);
         PrintLines(console, UsageText());
+        if (request.json)
+            console.Line(JsonSummary(ExitNotUnderstood, Success, std::wstring(), nullptr, {request.whyNotUnderstood}));
         return ExitNotUnderstood;
     default:
         break;
@@ -175,7 +204,7 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
         if (check.folder.empty()) {
             console.Line(check.whyNot);
             if (request.json)
-                console.Line(JsonSummary(ExitBadOutputFolder, std::wstring(), nullptr, {check.whyNot}));
+                console.Line(JsonSummary(ExitBadOutputFolder, Success, std::wstring(), nullptr, {check.whyNot}));
             return ExitBadOutputFolder;
         }
         outputFolder = check.folder;
@@ -185,21 +214,25 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     ToolRun run(observer, makeProductRegInfo, choice.profile);
     const ToolRun::CommandOutcome outcome = run.RunCommand(request, outputFolder);
     int exitCode = ExitCodeOfRefusal(outcome.refusal);
+    const ErrorCode resultCode = exitCode != ExitSuccess ? Success : run.FirstFailure();
     if (exitCode != ExitSuccess) {
         PrintRefusal(console, outcome, request);
+    } else if (resultCode != Success) {
+        // The last line keeps the tool's own code, the number its boxes and messages name.
+        exitCode = ExitCodeOfResult(resultCode);
+        console.Line(L"Result: " + std::to_wstring(resultCode) + L", " + ErrorMessage(resultCode));
+    } else if (outcome.packFailed) {
+        exitCode = ExitPackingFailed;
+        console.Line(L"Result: 7, packing failed: the folder is complete, the archive was not written");
     } else {
-        exitCode = run.FirstFailure();
-        if (exitCode == ExitSuccess && outcome.packFailed)
-            exitCode = ExitPackingFailed;
-        if (exitCode == ExitSuccess)
-            console.Line(L"Result: 0, success");
-        else if (exitCode == ExitPackingFailed)
-            console.Line(L"Result: 7, packing failed: the folder is complete, the archive was not written");
-        else
-            console.Line(L"Result: " + std::to_wstring(exitCode) + L", " +
-                         ErrorMessage(static_cast<ErrorCode>(exitCode)));
+        console.Line(L"Result: 0, success");
     }
     if (request.json)
-        console.Line(JsonSummary(exitCode, outputFolder, &outcome, observer.warnings));
+        console.Line(JsonSummary(exitCode, resultCode, outputFolder, &outcome, observer.warnings));
     return exitCode;
+}
+
+int ExitCodeOfResult(ErrorCode code)
+{
+    return code == Success ? ExitSuccess : ExitFailedStepBase - static_cast<int>(code);
 }

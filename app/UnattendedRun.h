@@ -3,9 +3,13 @@
 #include "app/ConsoleOutput.h"
 #include "app/LoggingSession.h"
 #include "core/AccountFacts.h"
+#include "core/ErrorCode.h"
 
-// Exit codes of the command line besides the tool's result codes (ErrorCode, all negative), which
-// a failed step ends with.
+#include <cstddef>
+
+// Exit codes of the command line. A failed step ends with 100 + the number of its result code
+// (ErrorCode, all negative: -14 exits with 114): a batch file's "if errorlevel 1" sees it, and a
+// deployment tool shows no 4294967282. The low codes are refusals and outcomes of the run's own.
 enum UnattendedExitCode : int {
     ExitSuccess = 0,
     ExitNotUnderstood = 1,      // the usage is printed
@@ -16,7 +20,15 @@ enum UnattendedExitCode : int {
     ExitNoProduct = 6,
     ExitPackingFailed = 7,      // everything else succeeded; the folder is there, the archive is not
     ExitNoProfile = 8,          // /user: names no profile here, or nobody is at the console
+    ExitFailedStepBase = 100,   // + the number of the first failed step's result code
 };
+
+// The exit code of a run whose first failed step ended with code (Success: ExitSuccess).
+int ExitCodeOfResult(ErrorCode code);
+
+// /json's line stays below this many characters: a deployment tool (Intune's remediations) keeps
+// only the first 2,048 characters of a script's output.
+constexpr std::size_t LongestJsonLine = 2047;
 
 // Runs a command of the command line (anything but the dialog) to its end, without window or
 // box: its steps and result are printed to console, the tool log gets the dialog's lines for the

@@ -19,7 +19,7 @@ struct PackedArchive {
 // std::runtime_error for anything else (e.g. a compressor failure). Returns the archive's size and
 // SHA-256, worked out from the bytes as they were written.
 //
-// The walk follows the file-system layer's rules: links and junctions (reparse points) are left
+// The walk follows the file-system layer's rules: links, junctions and mount points are left
 // out altogether, neither entered nor packed as an entry, since they may point back up the tree
 // or out of it. The tree is listed first; a file is packed with the size it had when its entry
 // began (one that grows meanwhile, such as a log being written, is cut there). The archive

@@ -75,6 +75,23 @@ unsigned long AttributesOf(const std::wstring& longPath, const char* operation)
     return attributes;
 }
 
+bool RetryWhileHeld(const std::function<bool()>& attempt, std::initializer_list<unsigned long> heldErrors)
+{
+    constexpr DWORD pauseMs = 50;
+    const ULONGLONG deadline = GetTickCount64() + HeldFileWaitMs;
+    for (;;) {
+        if (attempt())
+            return true;
+        const DWORD error = GetLastError();
+        const bool held = std::find(heldErrors.begin(), heldErrors.end(), error) != heldErrors.end();
+        if (!held || GetTickCount64() >= deadline) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(pauseMs);
+    }
+}
+
 UniqueFile OpenForAttributes(const std::wstring& longPath)
 {
     // Backup semantics opens folders too; attribute access conflicts with no other opener.
@@ -91,9 +108,28 @@ Error::Error(const std::string& operation, unsigned long systemCode, const std::
 {
 }
 
+bool CountsAsLink(unsigned long attributes, unsigned long reparseTag) noexcept
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag);
+}
+
 bool Entry::isLink() const noexcept
 {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return CountsAsLink(attributes, reparseTag);
+}
+
+bool IsLinkEntry(const std::wstring& longPath, unsigned long attributes)
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // The listing of the path itself carries the tag; opening the entry as a reparse point would
+    // not do under Wine, which opens a link's target instead. Unreadable: tag 0, a link.
+    WIN32_FIND_DATAW data{};
+    const UniqueFind find(FindFirstFileExW(longPath.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    const unsigned long tag = find && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+    return CountsAsLink(attributes, tag);
 }
 
 std::wstring LongPath(const std::wstring& path)
@@ -123,7 +159,7 @@ Type StatusOf(const std::wstring& path)
     const DWORD attributes = AttributesOf(longPath, "cannot get file status");
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return Type::NotFound;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!IsLinkEntry(longPath, attributes))
         return TypeFromAttributes(attributes);
 
     // A link: what matters is what it points to.
@@ -167,8 +203,7 @@ bool IsLink(const std::wstring& path)
     const std::wstring longPath = LongPath(path);
     if (longPath.empty())
         return false;
-    const DWORD attributes = AttributesOf(longPath, "cannot get file status");
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return IsLinkEntry(longPath, AttributesOf(longPath, "cannot get file status"));
 }
 
 std::uint64_t Now()
@@ -213,8 +248,9 @@ std::vector<Entry> ListFolder(const std::wstring& folder)
         const std::uint64_t lastWriteTime =
             (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
         const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        entries.push_back(
-            Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes, lastWriteTime, size});
+        const unsigned long reparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+        entries.push_back(Entry{folder + (joinWithSeparator ? L"\\" : L"") + name, name, data.dwFileAttributes,
+                                reparseTag, lastWriteTime, size});
     } while (FindNextFileW(find.get(), &data));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES)
@@ -256,10 +292,19 @@ bool MakeDirectories(const std::wstring& path)
 
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
 {
-    if (CopyFileExW(LongPath(from).c_str(), LongPath(to).c_str(), nullptr, nullptr, nullptr, 0))
-        return;
-    const DWORD error = GetLastError();
-    Throw("cannot copy file", error, from, to);
+    const std::wstring longTo = LongPath(to);
+    if (!CopyFileExW(LongPath(from).c_str(), longTo.c_str(), nullptr, nullptr, nullptr, 0)) {
+        const DWORD error = GetLastError();
+        Throw("cannot copy file", error, from, to);
+    }
+    // The copy takes the source's attributes: a read-only log would give a copy that masking
+    // cannot rewrite.
+    const DWORD attributes = GetFileAttributesW(longTo.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !SetFileAttributesW(longTo.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+        const DWORD error = GetLastError();
+        Throw("cannot copy file", error, from, to);
+    }
 }
 
 FileId IdentityOf(const std::wstring& path)
@@ -302,9 +347,16 @@ UniqueFile OpenForReading(const std::wstring& path)
 
 UniqueFile OpenForReadingToReplace(const std::wstring& path)
 {
-    return UniqueFile(CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const std::wstring longPath = LongPath(path);
+    UniqueFile file;
+    RetryWhileHeld(
+        [&] {
+            file.reset(CreateFileW(longPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            return static_cast<bool>(file);
+        },
+        {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION});
+    return file;
 }
 
 FileBasics BasicsOf(const UniqueFile& file, const std::wstring& pathForErrors)

@@ -9,8 +9,8 @@
 
 // The tool's own file-system layer over the Win32 W functions. Paths are used as the caller
 // spells them ('/' and '\' alike, relative or absolute); every call goes through the "\\?\"
-// absolute form so names longer than 260 characters work. Links and junctions (reparse points)
-// are never entered by a walk. Deleting lives in core/LinkSafeRemoval.h, replacing a file's
+// absolute form so names longer than 260 characters work. Links, junctions and mount points
+// (name-surrogate reparse points, CountsAsLink) are never entered by a walk. Deleting lives in core/LinkSafeRemoval.h, replacing a file's
 // content safely in core/ReplacementFile.h.
 //
 // "Not there" is an answer, not an error: Exists() is false.
@@ -39,16 +39,24 @@ Type StatusOf(const std::wstring& path);
 bool Exists(const std::wstring& path);
 bool IsRegularFile(const std::wstring& path);
 bool IsDirectory(const std::wstring& path);
-// The entry itself is a link or junction (reparse point); false when it does not exist.
+// Whether an entry is a link the layer never goes through, told by its attributes and, for a
+// reparse point, its tag (WIN32_FIND_DATAW::dwReserved0). Only name surrogates are: symbolic
+// links, junctions and mount points. Any other reparse point (a cloud provider's placeholder on a
+// synchronised Desktop, a deduplicated file) is an ordinary file or folder. A tag of 0 is no tag
+// at all: it is what Wine reports for its links, and such an entry stays a link.
+bool CountsAsLink(unsigned long attributes, unsigned long reparseTag) noexcept;
+
+// The entry itself is a link, junction or mount point (CountsAsLink); false when it does not exist.
 bool IsLink(const std::wstring& path);
 
 struct Entry {
     std::wstring path;       // folder joined with name by '\' (no doubled separator)
     std::wstring name;
     unsigned long attributes; // of the entry itself, links not followed
+    unsigned long reparseTag = 0;    // with FILE_ATTRIBUTE_REPARSE_POINT: the kind of reparse point
     std::uint64_t lastWriteTime = 0; // of the entry itself, a FILETIME as one number
     std::uint64_t size = 0;          // of the entry itself
-    bool isLink() const noexcept;
+    bool isLink() const noexcept; // CountsAsLink
 };
 // Entries of a folder, "." and ".." left out, in the order the file system returns them.
 std::vector<Entry> ListFolder(const std::wstring& folder);
@@ -71,8 +79,9 @@ bool MakeDirectory(const std::wstring& path);
 // With all missing parents; true when anything was created.
 bool MakeDirectories(const std::wstring& path);
 
-// Copies one file, replacing an existing target. A copy that does not happen throws; there is no
-// "copied nothing" outcome.
+// Copies one file, replacing an existing target. The copy is the tool's own, to be rewritten and
+// removed: it never keeps the source's read-only attribute (the source keeps its own). A copy that
+// does not happen throws; there is no "copied nothing" outcome.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 
 // Identity of what a path names, links followed: equal for two spellings of one object.
@@ -97,7 +106,8 @@ std::string ReadWholeFile(const std::wstring& path);
 UniqueFile OpenForReading(const std::wstring& path);
 // Open for sequential reading with write access too, shared with readers and writers only: what
 // a ReplacementFile would check before replacing the file. Empty (no throw) when the file cannot
-// be opened so (missing, read-only, or held by another process that refuses writers).
+// be opened so (missing, read-only, or held by another process that refuses writers). A file
+// another process holds so is waited for a moment (up to 2 s): a scanner lets it go soon.
 UniqueFile OpenForReadingToReplace(const std::wstring& path);
 std::uint64_t SizeOf(const UniqueFile& file, const std::wstring& pathForErrors);
 // Reads up to size bytes; returns how many were read. A regular file returns fewer bytes only at

@@ -64,11 +64,10 @@ bool OpensAsLink(const std::wstring& longPath)
 }
 
 // Removes a file, or a link as a link (a link to a folder is a directory entry of its own).
-void RemoveEntry(const std::wstring& longPath, DWORD attributes)
+void RemoveEntry(const std::wstring& longPath, DWORD attributes, bool link)
 {
-    const bool folderLink = (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    if (folderLink ? !OpensAsLink(longPath)
-                   : !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsUnmarkedFileLink(longPath))
+    const bool folderLink = link && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (folderLink ? !OpensAsLink(longPath) : !link && IsUnmarkedFileLink(longPath))
         Throw("cannot remove a link as a link", ERROR_NOT_SUPPORTED, longPath);
     if (folderLink ? RemoveDirectoryW(longPath.c_str()) : DeleteFileW(longPath.c_str()))
         return;
@@ -82,15 +81,16 @@ void RemoveEntry(const std::wstring& longPath, DWORD attributes)
     Throw("cannot remove", error, longPath);
 }
 
-std::uintmax_t RemoveTreeLong(const std::wstring& longPath, DWORD attributes)
+// A folder that is no link (a cloud provider's tagged folder included) is emptied and removed.
+std::uintmax_t RemoveTreeLong(const std::wstring& longPath, DWORD attributes, bool link)
 {
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        RemoveEntry(longPath, attributes);
+    if (link || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        RemoveEntry(longPath, attributes, link);
         return 1;
     }
     std::uintmax_t removed = 0;
     for (const Entry& entry : ListFolder(longPath))
-        removed += RemoveTreeLong(entry.path, entry.attributes);
+        removed += RemoveTreeLong(entry.path, entry.attributes, entry.isLink());
     if (!RemoveDirectoryW(longPath.c_str())) {
         const DWORD error = GetLastError();
         Throw("cannot remove directory", error, longPath);
@@ -108,10 +108,11 @@ bool RemoveFile(const std::wstring& path)
     const DWORD attributes = AttributesOf(longPath, "cannot remove");
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    const bool link = IsLinkEntry(longPath, attributes);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !link)
         Throw("cannot remove", ERROR_ACCESS_DENIED, path);
     try {
-        RemoveEntry(longPath, attributes);
+        RemoveEntry(longPath, attributes, link);
     } catch (const Error& error) {
         Throw("cannot remove", error.systemCode(), path);
     }
@@ -126,7 +127,7 @@ std::uintmax_t RemoveTree(const std::wstring& path)
     const DWORD attributes = AttributesOf(longPath, "cannot remove all");
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return 0;
-    return RemoveTreeLong(longPath, attributes);
+    return RemoveTreeLong(longPath, attributes, IsLinkEntry(longPath, attributes));
 }
 
 } // namespace FileSystem

@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <string>
 
-// Deleting files and folder trees without ever going through a link: a link or junction (reparse
-// point) is removed as a link and its target is never entered. Errors are FileSystem::Error.
+// Deleting files and folder trees without ever going through a link: a link, junction or mount
+// point (FileSystem::CountsAsLink) is removed as a link and its target is never entered; any other
+// reparse point is an ordinary file or folder. Errors are FileSystem::Error.
 //
 // Under Wine 8 (our test platform) a Unix link to a folder shows as a reparse point but cannot be
 // removed at all (RemoveTree then throws "cannot remove" and leaves the target untouched), and a

@@ -124,7 +124,14 @@ void ReplacementFile::moveIntoPlace()
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(rename->FileName, longTarget.c_str(), nameBytes + sizeof(wchar_t));
-    if (!SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    // A scanner or the indexer holding the target for a moment refuses the rename meanwhile.
+    const bool renamed = RetryWhileHeld(
+        [&] {
+            return SetFileInformationByHandle(file_.get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) !=
+                   FALSE;
+        },
+        {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_ACCESS_DENIED});
+    if (!renamed) {
         const DWORD error = GetLastError();
         Throw("cannot replace file", error, temporary_, target_);
     }

@@ -95,7 +95,8 @@ std::FILE* ToolLog::openFile()
 {
     if (!file) {
         // Text mode: each "\n" reaches the disk as CR LF; append keeps the day's earlier runs.
-        file.emplace(_wfopen(currentFilePath().c_str(), L"a"));
+        // Through the "\\?\" form: an output folder near the old path limit would lose its log.
+        file.emplace(_wfopen(FileSystem::LongPath(currentFilePath()).c_str(), L"a"));
     }
     return file->get();
 }

@@ -6,15 +6,28 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h" // UserFolderPath
+#include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"  // StatusOfEntry
 #include "product/RegistryExportText.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The "\\?\" form of a path may hold 32,767 characters; nothing longer can be made.
 constexpr std::size_t LongPathLimit = 32767;
+
+// The longest output folder a collection can use on a machine without long paths. reg.exe,
+// started through cmd.exe, writes each export to the plain path it is given, and there a path
+// holds at most MAX_PATH - 1 (259) characters: the folder, a backslash and the longer export
+// name ("Preferences.reg"). The tool log, the copies and the archive go through the "\\?\" form
+// and set no limit of their own.
+constexpr std::size_t LongestExportName =
+    std::max(std::size(PreferencesExportName), std::size(AdvancedExportName)) - 1;
+constexpr std::size_t LongestOutputFolder = MAX_PATH - 1 - 1 - LongestExportName;
 
 bool IsDriveLetter(wchar_t c)
 {
@@ -47,7 +60,7 @@ bool HasUnusableCharacter(const std::wstring& path)
             return true;
     }
     // The folder is followed by a file name in the export's command line.
-    return ChangesCommand(path + L"\\Preferences.reg");
+    return ChangesCommand(path + L"\\" + PreferencesExportName);
 }
 
 OutputFolderCheck Refused(const std::wstring& given, const std::wstring& why)
@@ -127,10 +140,10 @@ OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstrin
     else if (ShareRootLength(folder) == folder.size())
         folder += std::wstring(L"\\") + OutputFolderName; // and so does a share's
     // '/' turned into '\', "." and ".." resolved: the folder as the file system will see it.
-    const std::wstring full = FileSystem::LongPath(folder);
-    if (full.size() > LongPathLimit)
-        return Refused(asGiven, L"is longer than the longest path Windows allows");
-    folder = DisplayPath(full);
+    folder = DisplayPath(FileSystem::LongPath(folder));
+    if (folder.size() > LongestOutputFolder)
+        return Refused(asGiven, L"is longer than " + std::to_wstring(LongestOutputFolder) +
+                                    L" characters, the longest folder the registry export can write into");
 
     if (IsDriveAbsolute(folder) && ::GetDriveTypeW(folder.substr(0, 3).c_str()) == DRIVE_NO_ROOT_DIR)
         return Refused(asGiven, L"drive " + folder.substr(0, 2) + L" does not exist");

@@ -27,7 +27,8 @@ struct OutputFolderCheck {
 };
 
 // given: the /out: text, or empty for defaultFolder. Refused: a relative path, a drive that does
-// not exist, a path that names a file or lies below one, a path longer than the long-path limit,
+// not exist, a path that names a file or lies below one, a path longer than the registry
+// export can write into (243 characters on a machine without long paths),
 // a character no folder name may hold or that the registry export refuses. A drive's root gets a
 // KelvoExtractInfo folder of its own, as the dialog's folder picker does, and so does a share's.
 OutputFolderCheck CheckOutputFolder(const std::wstring& given, const std::wstring& defaultFolder);

@@ -383,6 +383,8 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
             if (lastLeakCheck_) {
                 outcome.leakCheckRan = true;
                 outcome.leakCheck = *lastLeakCheck_;
+                for (const LeakFinding& finding : lastLeakCheck_->findings)
+                    outcome.leakFileNames.push_back(manifest_.RelativeName(finding.path));
             }
             if (readyToPack && request.zip) {
                 outcome.packFailed = !Pack(outputFolder, outcome);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Why a run does not start, or ends before its work: told before anything is changed.
 enum class RunRefusal {
@@ -89,6 +90,7 @@ public:
         std::string archiveSha256;
         bool leakCheckRan = false; // masking ran to its end, and the check after it
         LeakCheckResult leakCheck;
+        std::vector<std::string> leakFileNames; // its findings as manifest.json names them
     };
     // outputFolder: the checked /out: folder of a collection.
     CommandOutcome RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder);

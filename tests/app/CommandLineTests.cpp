@@ -71,6 +71,7 @@ TEST(CommandLine, ReadsEachCommandWithItsSwitches)
         {{L"/collect", L"/user:kimlee"}, "not understood: /user: takes console or a SID (S-1-...): /user:kimlee"},
         {{L"/collect", L"/user:S-1-5-"}, "not understood: /user: takes console or a SID (S-1-...): /user:S-1-5-"},
         {{L"/collect", L"/user:"}, "not understood: /user: takes console or a SID (S-1-...): /user:"},
+        {{L"/json"}, "not understood: /json goes with a command"},
         {{L"/"}, "not understood: not a switch: /"},
         {{L""}, "not understood: not a switch: "},
     };
@@ -260,6 +261,24 @@ TEST(OutputFolder, RefusesWhatCannotBeAFolderOrWouldChangeTheExport)
         EXPECT_NE(std::string::npos, WideToUtf8(check.whyNot).find(why))
             << WideToUtf8(given.substr(0, 40)) << ": " << WideToUtf8(check.whyNot.substr(0, 200));
     }
+}
+
+// reg.exe writes "<folder>\Preferences.reg" through a plain path, at most 259 characters on a
+// machine without long paths: the folder, as the file system will see it, may hold 243.
+TEST(OutputFolder, TakesTheLongestFolderTheRegistryExportCanWriteInto)
+{
+    const TempFolder parent(L"C:\\");
+    const std::wstring longest = FolderPathOfLength(parent.path(), 243);
+    const std::wstring tooLong = FolderPathOfLength(parent.path(), 244);
+    ASSERT_EQ(243u, longest.size());
+    ASSERT_EQ(244u, tooLong.size());
+    EXPECT_EQ(WideToUtf8(longest), WideToUtf8(CheckOutputFolder(longest, L"C:\\Default").folder));
+    // Measured as resolved: a longer spelling of the longest folder is the same folder.
+    EXPECT_EQ(WideToUtf8(longest), WideToUtf8(CheckOutputFolder(longest + L"\\.\\x\\..\\", L"C:\\Default").folder));
+    const OutputFolderCheck refused = CheckOutputFolder(tooLong, L"C:\\Default");
+    EXPECT_TRUE(refused.folder.empty());
+    EXPECT_NE(std::string::npos, WideToUtf8(refused.whyNot).find("is longer than 243 characters"))
+        << WideToUtf8(refused.whyNot);
 }
 
 } // namespace

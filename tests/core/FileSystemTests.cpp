@@ -163,6 +163,42 @@ TEST(FileSystemLinks, LinksAreSeenAndFollowedForStatusAndIdentity)
     EXPECT_TRUE(link->isLink());
 }
 
+// A synchronised Desktop tags its files and folders with cloud reparse points: they are ordinary
+// files and folders to be walked, masked, packed and removed. Only name surrogates are links, and
+// so is Wine's link, which reports no tag.
+TEST(FileSystemLinks, OnlyNameSurrogateReparsePointsCountAsLinks)
+{
+    constexpr unsigned long folder = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr unsigned long file = FILE_ATTRIBUTE_ARCHIVE;
+    constexpr unsigned long reparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        const char* what;
+        unsigned long attributes;
+        unsigned long tag;
+        bool link;
+    };
+    const Case cases[] = {
+        {"plain folder", folder, 0, false},
+        {"plain file, stale tag field", file, 0xA000000C, false},
+        {"junction or mount point", folder | reparse, 0xA0000003, true},
+        {"symbolic link to a folder", folder | reparse, 0xA000000C, true},
+        {"symbolic link to a file", file | reparse, 0xA000000C, true},
+        {"WSL symbolic link", file | reparse, 0xA000001D, true},
+        {"Wine's link: no tag", folder | reparse, 0, true},
+        {"cloud folder", folder | reparse, 0x9000601A, false},
+        {"cloud placeholder file", file | reparse | 0x00400000 /* recall on data access */, 0x9000001A, false},
+        {"OneDrive tag", folder | reparse, 0x80000021, false},
+        {"deduplicated file", file | reparse, 0x80000013, false},
+        {"app execution alias", file | reparse, 0x8000001B, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileSystem::CountsAsLink(c.attributes, c.tag), c.link);
+        const FileSystem::Entry entry{L"C:\\x", L"x", c.attributes, c.tag, 0, 0};
+        EXPECT_EQ(entry.isLink(), c.link);
+    }
+}
+
 // Windows removes a folder link with RemoveDirectoryW; Wine cannot remove a Unix link to a
 // non-empty folder at all. Either way the target must stay untouched, and a link that could not
 // be removed must be reported, never passed over in silence.

@@ -17,13 +17,16 @@
 #include "tests/support/RequiredCapability.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
 #include "tests/support/ZipChecks.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -331,6 +334,8 @@ TEST_F(ToolCommandLine, BadInputGetsALineAndItsCodeAndChangesNothing)
         {L"/collect \"/out:" + aFile + L"\\below\"", 2, "lies below a file"},
         {L"/collect /out:C:\\50%off", 2, "holds a character"},
         {L"/collect /out:C:\\a?b", 2, "holds a character"},
+        {L"/collect /out:" + FolderPathOfLength(work().path(), 244), 2, "is longer than 243 characters"},
+        {L"/json", 1, "/json goes with a command"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(WideToUtf8(row.arguments));
@@ -519,6 +524,60 @@ TEST_F(ToolCommandLine, JsonAndTheManifestAreWhatScriptsRead)
     const std::string archiveSize = std::to_string(FileSystem::ReadWholeFile(folder + L".zip").size());
     const std::string files = std::to_string(ReadTreeWithToolLogs(folder).files.size() - 1); // the manifest aside
     EXPECT_EQ("0 " + archiveSha + " " + archiveSize + " True 0\n1 " + files + " True command line\n", python.output);
+    EXPECT_NE(std::string::npos, LastLine(run.output).find("{\"exitCode\":0,\"resultCode\":0,")) << run.output;
+
+    // /json alone is a command line not understood, and says so in its JSON too.
+    const ToolCommandRun alone = Run(L"/json");
+    EXPECT_EQ(1u, alone.exitCode) << alone.output;
+    EXPECT_EQ("{\"exitCode\":1,\"resultCode\":0,\"folder\":\"\",\"archive\":null,\"warnings\":[\"/json goes with a "
+              "command\"],\"leakCheck\":{\"ran\":false}}",
+              LastLine(alone.output));
+}
+
+// A deployment tool keeps only the first 2,048 characters of the output: /json's line stays
+// shorter, with the leak check's count and its first files; manifest.json lists them all.
+TEST_F(ToolCommandLine, JsonStaysShortWithTheFirstLeaksAndTheManifestHasThemAll)
+{
+    PlantSpread();
+    // Names are not masked: each of these is a finding of the leak check.
+    constexpr std::size_t named = 60;
+    for (std::size_t i = 0; i < named; ++i)
+        WriteTestFile(localProduct + L"\\glog\\" + user + L" notes of a long session " + std::to_wstring(i) + L".log",
+                      "nothing personal");
+    const std::wstring folder = work() / L"Leaks";
+    const ToolCommandRun run = Run(L"/collect /keep /mask /json /out:" + folder);
+    ASSERT_EQ(0u, run.exitCode) << run.output;
+    const std::string line = LastLine(run.output);
+    EXPECT_LT(line.size(), 2048u);
+    const nlohmann::json summary = nlohmann::json::parse(line);
+    const nlohmann::json manifest = nlohmann::json::parse(FileSystem::ReadWholeFile(folder + L"\\manifest.json"));
+    const std::size_t files = summary["leakCheck"]["files"].get<std::size_t>();
+    EXPECT_GE(files, named);
+    EXPECT_EQ(files, manifest["leakCheck"]["files"].size());
+    const nlohmann::json& first = summary["leakCheck"]["firstFiles"];
+    EXPECT_GT(first.size(), 0u);
+    EXPECT_LT(first.size(), files);
+    std::set<std::string> listed;
+    for (const nlohmann::json& file : manifest["leakCheck"]["files"])
+        listed.insert(file["path"].get<std::string>());
+    for (const nlohmann::json& name : first) {
+        EXPECT_EQ(1u, listed.count(name.get<std::string>())) << name;
+        EXPECT_EQ(std::string::npos, name.get<std::string>().find(WideToUtf8(user))) << name;
+    }
+}
+
+// The longest /out: folder the registry export can write into takes the whole collection, the
+// tool log and the exports included.
+TEST_F(ToolCommandLine, TheLongestOutFolderTakesTheWholeCollection)
+{
+    PlantSpread();
+    const std::wstring folder = FolderPathOfLength(work().path(), 243);
+    const ToolCommandRun run = Run(L"/collect /keep /out:" + folder);
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_EQ("Result: 0, success", LastLine(run.output));
+    for (const wchar_t* name : {L"Preferences.reg", L"Advance.reg", L"KelvoPDFEditorInfo.txt", L"manifest.json"})
+        EXPECT_TRUE(FileSystem::IsRegularFile(folder + L"\\" + name)) << WideToUtf8(name);
+    EXPECT_NE(std::string::npos, ToolLogsIn(folder).find("[INFO] end extract log"));
 }
 
 // The exit code is the first failed step's, while the later steps still run; a collection that
@@ -533,7 +592,7 @@ TEST_F(ToolCommandLine, TheExitCodeIsTheFirstFailedStepsAndAFailureStopsWhatItMu
     // An export fails (the product has no Advanced settings): -16, and the clean-up still ran.
     ::RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(kVersionKey) + L"\\Advanced").c_str());
     const ToolCommandRun exported = Run(L"/collect /out:" + (work() / L"Exported"));
-    EXPECT_EQ(static_cast<DWORD>(-16), exported.exitCode) << exported.output;
+    EXPECT_EQ(116u, exported.exitCode) << exported.output;
     EXPECT_EQ("Result: -16, get registry info failure", LastLine(exported.output));
     EXPECT_TRUE(FileSystem::Exists(work() / L"Exported\\KelvoPDFEditorInfo.txt")) << "the report came after it";
     for (const PlantedFile& file : planted)
@@ -543,25 +602,93 @@ TEST_F(ToolCommandLine, TheExitCodeIsTheFirstFailedStepsAndAFailureStopsWhatItMu
     PlantSpread();
     FileSystem::MakeDirectories(desktop + L"\\Glancer.log");
     const ToolCommandRun collected = Run(L"/collect /mask /zip /out:" + (work() / L"Failed"));
-    EXPECT_EQ(static_cast<DWORD>(-14), collected.exitCode) << collected.output;
+    EXPECT_EQ(114u, collected.exitCode) << collected.output;
+    EXPECT_EQ("Result: -14, copy file failure", LastLine(collected.output));
     EXPECT_NE(std::string::npos, collected.output.find("Extract log failure.")) << collected.output;
     EXPECT_EQ(std::string::npos, collected.output.find("Clearing")) << collected.output;
     ExpectPlantedLogsUntouched();
     EXPECT_FALSE(FileSystem::Exists(work() / L"Failed.zip"));
     FileSystem::RemoveTree(desktop + L"\\Glancer.log");
 
-    // Masking fails (a collected log is read-only, so it cannot be replaced): no archive.
+    // Masking fails (a collected UTF-16 log has an odd length, so it is no text): no archive.
+    SetUserValue(std::wstring(kVersionKey) + L"\\Advanced", L"nCacheSize", L"64"); // the export works again
     PlantSpread();
-    const std::wstring readOnly = localProduct + L"\\glog\\read-only.log";
-    WriteTestFile(readOnly, "C:\\Users\\" + WideToUtf8(user) + "\\x");
-    ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    WriteTestFile(localProduct + L"\\glog\\broken.log", "\xFF\xFE" + std::string("b\0r\0o\0k\0e\0n\0!", 13));
     const ToolCommandRun masked = Run(L"/collect /keep /mask /zip /out:" + (work() / L"Unmasked"));
-    ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_GT(0, static_cast<int>(masked.exitCode)) << masked.output;
+    EXPECT_EQ(124u, masked.exitCode) << masked.output;
+    EXPECT_EQ("Result: -24, file format error", LastLine(masked.output));
     EXPECT_NE(std::string::npos, masked.output.find("Data masking failure")) << masked.output;
     EXPECT_EQ(std::string::npos, masked.output.find("Packing ")) << masked.output;
     EXPECT_FALSE(FileSystem::Exists(work() / L"Unmasked.zip"));
-    ::SetFileAttributesW((work() / L"Unmasked\\glog\\read-only.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A read-only product log: its copy is the tool's own, so masking rewrites it and the folder is
+// packed; the log itself keeps its attribute.
+TEST_F(ToolCommandLine, AReadOnlyLogIsCollectedMaskedAndPackedAndKeepsItsAttribute)
+{
+    PlantSpread();
+    const std::wstring readOnly = localProduct + L"\\glog\\read-only.log";
+    const std::string content = "C:\\Users\\" + WideToUtf8(user) + "\\x";
+    WriteTestFile(readOnly, content);
+    ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::wstring folder = work() / L"ReadOnly";
+    const ToolCommandRun run = Run(L"/collect /keep /mask /zip /out:" + folder);
+    const DWORD sourceAttributes = ::GetFileAttributesW(readOnly.c_str());
+    ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_EQ("Result: 0, success", LastLine(run.output));
+    EXPECT_EQ(FILE_ATTRIBUTE_READONLY, sourceAttributes & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(content, FileSystem::ReadWholeFile(readOnly));
+    const std::wstring copy = folder + L"\\glog\\read-only.log";
+    EXPECT_EQ(0u, ::GetFileAttributesW(copy.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ("C:\\Users\\***\\x", FileSystem::ReadWholeFile(copy));
+    EXPECT_TRUE(FileSystem::Exists(folder + L".zip"));
+}
+
+// A batch file tells success from failure with "if errorlevel 1", which is true for every code
+// from 1 up: a refusal and a failed step alike, and never for success.
+TEST_F(ToolCommandLine, ABatchFileSeesEachOutcomeThroughErrorlevel)
+{
+    PlantSpread();
+    const std::wstring batch = work() / L"errorlevel.cmd";
+    WriteTestFile(batch, "@echo off\r\n\"" + WideToUtf8(ToolExe()) +
+                             "\" %*\r\nif errorlevel 1 (echo failed %ERRORLEVEL%) else (echo succeeded %ERRORLEVEL%)\r\n");
+    const auto runBatch = [&](const std::wstring& arguments) {
+        const std::wstring outputPath = work() / L"batch-output.txt";
+        {
+            SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+            const UniqueFile written(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            EXPECT_TRUE(static_cast<bool>(written));
+            wchar_t system[MAX_PATH] = {};
+            ::GetSystemDirectoryW(system, MAX_PATH);
+            const DrivenProcess cmd(std::wstring(system) + L"\\cmd.exe", L"/c " + batch + L" " + arguments,
+                                    work().path(), written.get());
+            cmd.WaitForExit(kToolRunTimeoutMs);
+        }
+        const std::string printed = FileSystem::ReadWholeFile(outputPath);
+        FileSystem::RemoveFile(outputPath);
+        return printed;
+    };
+    WriteTestFile(work() / L"Taken\\mine.txt", "the user's");
+    struct Row {
+        std::wstring arguments;
+        const char* last; // the batch file's own line
+    };
+    const Row rows[] = {
+        {L"/?", "succeeded 0"},
+        {L"/verbose", "failed 1"},
+        {L"/json", "failed 1"},
+        {L"/collect /out:relative", "failed 2"},
+        {L"/collect /out:" + (work() / L"Taken"), "failed 3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.arguments));
+        EXPECT_EQ(row.last, LastLine(runBatch(row.arguments)));
+    }
+    // A failed step: the product has no Advanced settings, so an export fails (-16).
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(kVersionKey) + L"\\Advanced").c_str());
+    EXPECT_EQ("failed 116", LastLine(runBatch(L"/collect /keep /out:" + (work() / L"Failed"))));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/UniqueHandle.h"
+#include "core/Worker.h"
 #include "tests/masking/MaskingFixture.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/RequiredCapability.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,37 @@ TEST_F(MaskingFaults, FileThatCannotBeRewrittenIsKept)
             }
             EXPECT_EQ(result, c.code);
             ExpectUntouched(form.content, c.line != nullptr ? c.line : form.openLine);
+        }
+    }
+}
+
+// An antivirus scanner or the indexer holds a new file for a moment: masking waits for it, a
+// short and bounded time, instead of failing (held throughout, it still fails as above). The
+// holder's handle is closed by a thread of this test: at once when its moment is over.
+TEST_F(MaskingFaults, FileHeldForAMomentIsMaskedOnceLetGo)
+{
+    const std::pair<const char*, DWORD> sharings[] = {
+        {"without sharing", 0},
+        {"shared for reading", FILE_SHARE_READ},
+        {"shared for reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    for (const auto& [what, share] : sharings) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(what) + ", " + form.what);
+            Write(L"a.log", form.content);
+            UniqueFile holder(CreateFileW(Path(L"a.log").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(static_cast<bool>(holder));
+            Worker release([&holder] {
+                Sleep(300);
+                holder.reset();
+            });
+            const ErrorCode result = masking_.MaskFolder(folder_.path());
+            release.Join();
+            EXPECT_EQ(result, Success);
+            EXPECT_NE(Read(L"a.log"), form.content) << "masked";
+            EXPECT_EQ(Names(), std::vector<std::wstring>{L"a.log"}) << "no temporary file is left";
+            EXPECT_TRUE(LinesContaining(NewToolLogLines(), "[ERROR]", 0));
         }
     }
 }

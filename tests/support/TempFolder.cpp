@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -48,4 +49,16 @@ void WriteTestFile(const std::wstring& path, const std::string& bytes)
         FileSystem::MakeDirectories(path.substr(0, separator));
     FileSystem::RemoveFile(path);
     FileSystem::ReplaceWholeFile(path, bytes);
+}
+
+std::wstring FolderPathOfLength(const std::wstring& parent, std::size_t length)
+{
+    std::wstring path = parent;
+    while (path.size() + 1 < length) {
+        std::size_t name = std::min<std::size_t>(50, length - path.size() - 1);
+        if (length - path.size() - 1 - name == 1)
+            --name; // a name of one character is left for the end, never an empty one
+        path += L"\\" + std::wstring(name, L'x');
+    }
+    return path;
 }

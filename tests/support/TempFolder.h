@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // A fresh, empty folder for one test, deleted with everything in it (links removed as links)
@@ -21,3 +22,6 @@ private:
 
 // Writes bytes to a file, creating missing folders; the test fails on error.
 void WriteTestFile(const std::wstring& path, const std::string& bytes);
+
+// A folder path below parent of exactly length characters, made of names of up to 50 'x'.
+std::wstring FolderPathOfLength(const std::wstring& parent, std::size_t length);
