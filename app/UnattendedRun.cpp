@@ -192,7 +192,7 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     if (!choice.whyNone.empty()) {
         console.Line(choice.whyNone);
         if (request.json)
-            console.Line(JsonSummary(ExitNoProfile, std::wstring(), nullptr, {choice.whyNone}));
+            console.Line(JsonSummary(ExitNoProfile, Success, std::wstring(), nullptr, {choice.whyNone}));
         return ExitNoProfile;
     }
     if (!choice.profile.IsRunningUser())
