@@ -107,8 +107,10 @@ const SwitchRow Switches[] = {
     {L"/keep", {"collect"}, " keep", "/keep goes with /collect only"},
     {L"/mask", {"collect"}, " mask", "/mask goes with /collect only"},
     {L"/zip", {"collect"}, " zip", "/zip goes with /collect only"},
-    // Alone, /json is read as the dialog's: the dialog ignores it.
-    {L"/json", {"dialog", "usage", "logs on", "logs off", "collect"}, " json", ""},
+    // Alone, /json is refused: a script that waits for its JSON must not get a dialog.
+    {L"/json", {"usage", "logs on", "logs off", "collect"}, " json", "/json goes with a command"},
+    {L"/user:console", {"logs on", "logs off", "collect"}, " user=console",
+     "/user: goes with /logs:on, /logs:off and /collect only"},
 };
 
 std::string Given(const std::vector<std::wstring>& arguments)
