@@ -21,7 +21,7 @@ namespace {
 // through here, so that how a failed step's code becomes the process's exit code is said once.
 int ExitCodeOf(int resultCode)
 {
-    return resultCode;
+    return resultCode < 0 ? 100 - resultCode : resultCode;
 }
 
 const wchar_t VersionKey[] = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen";
@@ -91,7 +91,7 @@ enum Fault : unsigned {
     CollectionFails = 1,  // a single-file log place is a folder: -14, nothing after it
     ExportFails = 2,      // the product has no settings: -16, the rest still runs
     CleanUpFails = 4,     // the update service holds a log it writes: a warning only
-    MaskingFails = 8,     // a collected log is read-only: masking stops, nothing is packed
+    MaskingFails = 8,     // a collected UTF-16 log has an odd length, so it is no text: masking stops, nothing is packed
     PackingFails = 16,    // FOLDER.zip is a folder, so the archive cannot take its place: 7
     LogKept = 32,         // the product holds a log: it is not collected, so it stays; a warning only
 };
@@ -112,7 +112,7 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         {LogKept | PackingFails, ExitPackingFailed, true, true},
         {ExportFails | PackingFails, GetRegistryInfoFailure, true, true},
         {ExportFails | CleanUpFails, GetRegistryInfoFailure, true, true},
-        {MaskingFails | PackingFails, OpenFileFailure, true, false},
+        {MaskingFails | PackingFails, FileFormatError, true, false},
         {ExportFails | MaskingFails | PackingFails, GetRegistryInfoFailure, true, false},
         {CollectionFails | ExportFails | PackingFails, CopyFileFailure, false, false},
         {CollectionFails | CleanUpFails | MaskingFails, CopyFileFailure, false, false},
@@ -130,11 +130,9 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         const std::wstring folder = work() / (L"Out" + std::to_wstring(row.faults));
         if (row.faults & CollectionFails)
             FileSystem::MakeDirectories(desktop + L"\\Glancer.log");
-        const std::wstring readOnly = localProduct + L"\\glog\\read-only.log";
-        if (row.faults & MaskingFails) {
-            WriteTestFile(readOnly, "C:\\Users\\" + WideToUtf8(user) + "\\x");
-            ASSERT_TRUE(::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-        }
+        const std::wstring broken = localProduct + L"\\glog\\broken.log";
+        if (row.faults & MaskingFails)
+            WriteTestFile(broken, "\xFF\xFE" + std::string("b\0r\0o\0k\0e\0n\0!", 13));
         if (row.faults & PackingFails)
             FileSystem::MakeDirectories(folder + L".zip\\in the way");
         const std::wstring heldLog = serviceLog + L"\\held-by-service.txt";
@@ -154,14 +152,15 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         kept.reset();
         if (row.faults & LogKept)
             FileSystem::RemoveFile(desktop + L"\\Glancer.log");
-        ::SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::SetFileAttributesW((folder + L"\\glog\\read-only.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (row.faults & MaskingFails)
+            FileSystem::RemoveFile(broken);
         const std::string printed = testing::PrintToString(run.lines);
         ASSERT_LE(2u, run.lines.size()) << printed;
         // The result line, then /json's object with the same code and the warnings printed.
         const std::string resultLine = run.lines[run.lines.size() - 2];
         const nlohmann::json json = nlohmann::json::parse(run.lines.back());
-        EXPECT_EQ(row.result, json["exitCode"]) << printed;
+        EXPECT_EQ(ExitCodeOf(row.result), json["exitCode"]) << printed;
+        EXPECT_EQ(row.result < 0 ? row.result : 0, json["resultCode"]) << printed;
         const bool cleanUpFails = (row.faults & CleanUpFails) && !(row.faults & CollectionFails);
         EXPECT_EQ(cleanUpFails, json["warnings"].dump().find("Some log files") != std::string::npos)
             << printed;
@@ -197,7 +196,7 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
                                                                  : 0;
         EXPECT_EQ(collectResult, units[0]["result"]) << units.dump();
         if (row.masks) {
-            EXPECT_EQ((row.faults & MaskingFails) ? OpenFileFailure : 0, units[1]["result"]) << units.dump();
+            EXPECT_EQ((row.faults & MaskingFails) ? FileFormatError : 0, units[1]["result"]) << units.dump();
         }
         if (row.faults & CollectionFails)
             FileSystem::RemoveTree(desktop + L"\\Glancer.log");
