@@ -344,7 +344,7 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
         {"\\Glancer.log", "single file", "", true, 1, 0, {"held by another process"}, 0, 1, 0},
         {"\\Log", "whole folder", "AppdataRoaming", true, 2, 2, {}, 2, 0, 0},
         {"\\KelPrint", ".log files", "KelPrint", true, 1, 1, {}, 1, 0, 0},
-        {"\\Kelvo_PDF_Editor_", "files by name part", "Temp", true, 1, 1, {}, 2, 0, 0}, // clears any extension
+        {"\\Kelvo_PDF_Editor_", "files by name part", "Temp", true, 1, 1, {}, 1, 0, 0}, // its .txt is not taken, so it stays
         {"\\Local\\Kelvo PDF Editor", "crash reports", "Dump", true, 4, 4, {}, 2, 0, 0},
         {"\\macros", "macros", "Macros", true, 3, 3, {}, 0, 0, 0},
         {WideToUtf8(LastPathComponent(flowbench)), ".log files", "Flowbench", true, 1, 1, {}, 1, 0, 0},
