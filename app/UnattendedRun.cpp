@@ -130,10 +130,10 @@ std::wstring JsonSummary(int exitCode, ErrorCode resultCode, const std::wstring&
     json["resultCode"] = static_cast<int>(resultCode);
     json["folder"] = WideToUtf8(folder);
     json["archive"] = nullptr;
-    if (outcome && outcome->packed)
-        json["archive"] = {{"path", WideToUtf8(outcome->archive)},
-                           {"size", outcome->archiveSize},
-                           {"sha256", outcome->archiveSha256}};
+    if (outcome && outcome->pack.packed)
+        json["archive"] = {{"path", WideToUtf8(outcome->pack.archive)},
+                           {"size", outcome->pack.size},
+                           {"sha256", outcome->pack.sha256}};
     json["warnings"] = Json::array();
     json["leakCheck"] = {{"ran", outcome && outcome->leakCheckRan}};
     if (outcome && outcome->leakCheckRan) {
@@ -221,7 +221,7 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
         // The last line keeps the tool's own code, the number its boxes and messages name.
         exitCode = ExitCodeOfResult(resultCode);
         console.Line(L"Result: " + std::to_wstring(resultCode) + L", " + ErrorMessage(resultCode));
-    } else if (outcome.packFailed) {
+    } else if (outcome.pack.failed) {
         exitCode = ExitPackingFailed;
         console.Line(L"Result: 7, packing failed: the folder is complete, the archive was not written");
     } else {

@@ -76,6 +76,12 @@ void ToolLog::hold()
         held.emplace();
 }
 
+void ToolLog::HideNames(NameForms forms)
+{
+    std::lock_guard<std::mutex> lock(lineMutex);
+    hiddenNames = std::move(forms);
+}
+
 void ToolLog::dropHeld()
 {
     std::lock_guard<std::mutex> lock(lineMutex);
@@ -116,7 +122,9 @@ void ToolLog::write(LogLevel level, const std::string& text)
     char millisecondText[8];
     std::snprintf(millisecondText, sizeof millisecondText, "%03d", milliseconds);
     const std::string line = "[" + FormatTime(LocalTime(seconds), "%Y-%m-%d %H:%M:%S") + "." + millisecondText +
-                             "] [" + LevelText(level) + "] " + text + "\n";
+                             "] [" + LevelText(level) + "] " +
+                             (hiddenNames.empty() ? text : WideToUtf8(ReplaceNameForms(Utf8ToWide(text), hiddenNames, L"***"))) +
+                             "\n";
 
     if (held) {
         *held += line;

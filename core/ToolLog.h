@@ -1,4 +1,6 @@
 #pragma once
+#include "core/NameForms.h"
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,9 @@ public:
     // whose folder may only be made once its checks have passed), or dropHeld() forgets them.
     void hold();
     void dropHeld();
+    // The forms of the run's user's name: every line written from now on has them, in any case,
+    // as "***", so that no caller has to hide them from paths and error texts. No forms hide nothing.
+    void HideNames(NameForms forms);
     void write(LogLevel level, const std::string& text);
     void close();
 
@@ -42,6 +47,7 @@ private:
 
     std::wstring directory;
     std::optional<std::string> held; // present while lines are held
+    NameForms hiddenNames;
     // Absent: not opened since start or since close. Present but null: the open failed, and
     // lines are dropped until the next close.
     std::optional<std::unique_ptr<std::FILE, FileCloser>> file;

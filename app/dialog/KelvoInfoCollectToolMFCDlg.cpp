@@ -5,7 +5,6 @@
 #include "core/ExceptionText.h"
 #include "core/FileSystem.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "logs/OutputFolder.h"
 
 #include <windowsx.h>
@@ -162,7 +161,7 @@ INT_PTR CKelvoInfoCollectToolMFCDlg::HandleMessage(UINT message, WPARAM wParam, 
 void CKelvoInfoCollectToolMFCDlg::OnHandlerException(const std::exception_ptr& error)
 {
     // The user sees one failure box whatever it was; the log says what it really was.
-    LogLine(LogLevel::Error) << HideUserName(FailedWorkLine(error), run.UserName());
+    LogLine(LogLevel::Error) << FailedWorkLine(error);
     ShowResultMessage(L"Operation failure.", FileSystemError);
 }
 
@@ -207,7 +206,7 @@ void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
         PostQuitRequest(-1);
         return;
     }
-    run.SwitchOn();
+    run.Run(SwitchOnTask());
 
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_HELP, HelpText);
     LogFileManager& files = run.Session().Files();
@@ -285,7 +284,7 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
     const std::wstring folder = SaveFolderOrAskForOne();
     if (folder.empty())
         return;
-    const bool clean = IsOutputFolderCleanLogged(folder, run.UserName());
+    const bool clean = IsOutputFolderCleanLogged(folder, run.Profile().names);
     if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
                            L"log files. Do you want to continue?") != IDYES)
         return;
@@ -293,7 +292,7 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
     // One unit on the worker: its boxes go to the window's thread.
     RunUnit(
         [this, &folder] {
-            if (run.Collect(folder, false))
+            if (run.Run(CollectTask(folder, false)) == Success)
                 OpenFolderInShell(folder);
             return Success;
         },
@@ -348,7 +347,7 @@ void CKelvoInfoCollectToolMFCDlg::OnClearLogs()
                  L"collected before deleting.") != IDYES)
         return;
     RunUnit([this] {
-        const ErrorCode code = run.ClearOldLogs();
+        const ErrorCode code = run.Run(ClearOldLogsTask());
         if (code == Success)
             ShowResultMessage(L"Delete log completed", Success);
         else
@@ -366,7 +365,7 @@ void CKelvoInfoCollectToolMFCDlg::OnComponentLogsCheck()
     if (state != BST_CHECKED && state != BST_UNCHECKED)
         return;
     const bool on = state == BST_CHECKED;
-    const ErrorCode code = run.SwitchComponentLogs(on);
+    const ErrorCode code = run.Run(SwitchComponentsTask(on));
     if (code != Success)
         ::CheckDlgButton(hwnd_, IDC_CHECK_COMPONENT_LOGS, on ? BST_UNCHECKED : BST_CHECKED);
 }
@@ -378,7 +377,7 @@ void CKelvoInfoCollectToolMFCDlg::OnDataMasking()
     if (folder.empty())
         return;
     // Its outcome's box comes from the run (DialogRunObserver).
-    RunUnit([this, &folder] { return run.Mask(folder); }, IDC_BUTTON_DATA_MASKING, L"Data maskinging",
+    RunUnit([this, &folder] { return run.Run(MaskTask(folder)); }, IDC_BUTTON_DATA_MASKING, L"Data maskinging",
             L"Data masking");
 }
 

@@ -96,7 +96,7 @@ TEST_F(ToolRunTest, TheCleanUpAfterACollectionKeepsWhatWasWrittenSince)
     };
     NewToolLogLines();
 
-    ASSERT_TRUE(run.Collect(output, false));
+    ASSERT_EQ(Success, run.Run(CollectTask(output, false)));
 
     EXPECT_TRUE(FileSystem::Exists(appeared));
     EXPECT_TRUE(FileSystem::Exists(grown));
@@ -131,7 +131,7 @@ TEST_F(ToolRunTest, ALogWhoseCopyFailedIsNotCleared)
     WriteTestFile(small, "fits");
     Open(folder);
 
-    run.Collect(folder, false);
+    run.Run(CollectTask(folder, false));
 
     // The whole folder comes first and fills the disk; the second big log finds no room.
     EXPECT_FALSE(FileSystem::Exists(bigInTree)) << "collected, so cleared";
@@ -151,7 +151,7 @@ TEST_F(ToolRunTest, TheCleanUpAfterACollectionLeavesWhatTheCollectionDoesNotTake
     WriteTestFile(text, "not collected");
     Open(output);
 
-    ASSERT_TRUE(run.Collect(output, false));
+    ASSERT_EQ(Success, run.Run(CollectTask(output, false)));
 
     EXPECT_EQ("collected", ReadFileText(output + L"\\Temp\\Kelvo_PDF_Editor_123.log"));
     EXPECT_FALSE(FileSystem::Exists(log));
@@ -159,7 +159,7 @@ TEST_F(ToolRunTest, TheCleanUpAfterACollectionLeavesWhatTheCollectionDoesNotTake
     ASSERT_TRUE(observer.cleared.has_value());
     EXPECT_EQ(0u, observer.cleared->kept) << "not a log of the collection's, so none it had to keep";
 
-    EXPECT_EQ(Success, run.ClearOldLogs());
+    EXPECT_EQ(Success, run.Run(ClearOldLogsTask()));
     EXPECT_FALSE(FileSystem::Exists(text));
 }
 
@@ -205,7 +205,7 @@ TEST_F(ToolRunTest, TheManifestSaysWhatWasCollectedAndWhatWasNotAndWhy)
     NewToolLogLines();
     {
         const HeldFile holding(held);
-        ASSERT_TRUE(run.Collect(output, false));
+        ASSERT_EQ(Success, run.Run(CollectTask(output, false)));
     }
 
     const nlohmann::json manifest = ReadManifest(output);
@@ -302,7 +302,7 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
         const HeldFile holdingInFolder(localProduct + L"\\editor.log");
         const HeldFile holdingSingle(heldSingle);
         const HeldFile holdingForService(heldByService, L"readwrite"); // copied, but not deleted
-        ASSERT_TRUE(run.Collect(output, false));
+        ASSERT_EQ(Success, run.Run(CollectTask(output, false)));
     }
 
     nlohmann::json manifest = ReadManifest(output);
@@ -426,7 +426,7 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
     WriteTestFile(output + L"\\glog\\counts.log", "mail ann@example.com token=abcdefgh by " + WideToUtf8(user) + "\n");
     WriteTestFile(output + L"\\glog\\plain.log", "nothing here\n");
     FileSystem::MakeDirectories(output + L"\\Temp\\" + user + L" notes");
-    ASSERT_EQ(Success, run.Mask(output));
+    ASSERT_EQ(Success, run.Run(MaskTask(output)));
     const nlohmann::json collection = manifest["collection"];
     manifest = ReadManifest(output);
     EXPECT_EQ(collection, manifest["collection"]);
@@ -466,8 +466,8 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
     EXPECT_EQ(1, (*named)["inName"]);
 
     // A new collection replaces the record of the files, masking and leak check; a clear adds a unit.
-    ASSERT_TRUE(run.Collect(output, true));
-    const ErrorCode cleared = run.ClearOldLogs();
+    ASSERT_EQ(Success, run.Run(CollectTask(output, true)));
+    const ErrorCode cleared = run.Run(ClearOldLogsTask());
     manifest = ReadManifest(output);
     ASSERT_EQ(4u, manifest["units"].size()) << manifest["units"].dump();
     EXPECT_EQ("collect", manifest["units"][2]["unit"]);
@@ -483,7 +483,7 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
         RecordingRunObserver laterObserver;
         ToolRun later{laterObserver, [](const UserProfile&) { return std::make_unique<GetProductRegInfo>(); }, RunningUserProfile()};
         ASSERT_EQ(RunRefusal::None, later.Open(output));
-        ASSERT_EQ(Success, later.Mask(output));
+        ASSERT_EQ(Success, later.Run(MaskTask(output)));
     }
     const nlohmann::json masked = ReadManifest(output);
     EXPECT_EQ(manifest["collection"], masked["collection"]);
@@ -508,10 +508,10 @@ TEST_F(ToolRunTest, TheLeakCheckFindsTheNameWhereverMaskingLeftIt)
         c = static_cast<wchar_t>(std::towupper(c));
     WriteTestFile(localProduct + L"\\crash.dmp", std::string("\x01\x02", 2) + utf16Name + "\x00" + WideToUtf8(upper));
     Open(output);
-    ASSERT_TRUE(run.Collect(output, true));
+    ASSERT_EQ(Success, run.Run(CollectTask(output, true)));
     WriteTestFile(output + L"\\Temp\\notes.dat", "written by " + WideToUtf8(user));
 
-    ASSERT_EQ(Success, run.Mask(output));
+    ASSERT_EQ(Success, run.Run(MaskTask(output)));
 
     const nlohmann::json manifest = ReadManifest(output);
     const nlohmann::json& leakCheck = manifest["leakCheck"];
@@ -550,7 +550,7 @@ TEST_F(ToolRunTest, AFolderOfTextsAloneHasNoLeftOverNameAfterMasking)
     WriteTestFile(folder / L"sub\\b.log", utf16);
     Open(folder.path());
 
-    ASSERT_EQ(Success, run.Mask(folder.path()));
+    ASSERT_EQ(Success, run.Run(MaskTask(folder.path())));
 
     ASSERT_TRUE(observer.leakCheck.has_value());
     EXPECT_TRUE(observer.leakCheck->checked);
@@ -570,7 +570,7 @@ TEST_F(ToolRunTest, AManifestThatCannotBeWrittenKeepsTheOldOneAndIsReported)
     Open(folder.path());
     {
         const HeldFile holding(folder / L"manifest.json");
-        run.Mask(folder.path());
+        run.Run(MaskTask(folder.path()));
     }
     EXPECT_EQ("{\"format\": 1}", ReadFileText(folder / L"manifest.json"));
     EXPECT_NE(observer.results.end(), std::find(observer.results.begin(), observer.results.end(),
@@ -585,11 +585,11 @@ TEST_F(ToolRunTest, EachFolderGetsAManifestOfItsOwn)
 {
     PlantSpread();
     Open(output);
-    ASSERT_TRUE(run.Collect(output, true));
+    ASSERT_EQ(Success, run.Run(CollectTask(output, true)));
     const TempFolder other;
     WriteTestFile(other / L"a.txt", "mail ann@example.com");
 
-    ASSERT_EQ(Success, run.Mask(other.path()));
+    ASSERT_EQ(Success, run.Run(MaskTask(other.path())));
 
     const nlohmann::json manifest = ReadManifest(other.path());
     EXPECT_FALSE(manifest.contains("collection")) << manifest.dump(2);
@@ -614,7 +614,7 @@ TEST_F(ToolRunTest, SameNamedLogsOfRowsSharingAFolderAreAllKept)
     WriteTestFile(tagwise, "row 10");
     Open(output);
 
-    ASSERT_TRUE(run.Collect(output, false));
+    ASSERT_EQ(Success, run.Run(CollectTask(output, false)));
 
     const Tree collected = ReadTree(output);
     const auto content = [&collected](const std::wstring& name) {
@@ -668,7 +668,7 @@ TEST_F(OverwriteTest, RemovesExactlyWhatTheEarlierManifestListsOrNothing)
 {
     PlantSpread();
     Open(output);
-    ASSERT_TRUE(run.Collect(output, true));
+    ASSERT_EQ(Success, run.Run(CollectTask(output, true)));
     const Tree earlier = ReadTree(output);
 
     // A user's file put into a category folder after the run.

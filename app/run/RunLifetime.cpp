@@ -1,0 +1,79 @@
+#include "app/run/RunLifetime.h"
+
+#include "app/SingleInstance.h"
+#include "core/FileSystem.h"
+#include "core/LinkSafeRemoval.h"
+#include "core/ToolLog.h"
+#include "logs/OutputFolder.h"
+#include "product/GetProductRegInfo.h"
+#include "product/ProcessList.h"
+#include "product/ProductConstants.h"
+
+RunLifetime::RunLifetime(RunContext& context, ProductRegInfoFactory makeProductRegInfo)
+    : context_(context), makeProductRegInfo_(std::move(makeProductRegInfo))
+{
+    if (!makeProductRegInfo_)
+        makeProductRegInfo_ = [](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); };
+}
+
+RunLifetime::~RunLifetime()
+{
+    context_.session = nullptr;
+}
+
+RunRefusal RunLifetime::ClaimStart(bool editorMayRun)
+{
+    if (!editorMayRun && !FindProcessIds(ProductConstants::EditorImage).empty())
+        return RunRefusal::EditorRunning;
+    if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_))
+        return RunRefusal::AlreadyRunning;
+    return RunRefusal::None;
+}
+
+void RunLifetime::Open(const std::wstring& logFolder)
+{
+    defaultOutputFolder_ = DefaultOutputFolder(context_.profile);
+    if (logFolder.empty()) {
+        ToolLog::instance().hold();
+    } else {
+        try {
+            FileSystem::MakeDirectories(logFolder);
+        } catch (const FileSystem::Error&) {
+            context_.observer.Warning(L"Create directory failure");
+        }
+        ToolLog::instance().configure(logFolder);
+    }
+    session_ = std::make_unique<LoggingSession>(makeProductRegInfo_, context_.profile);
+    session_->Files().SetSavePath(logFolder);
+    context_.session = session_.get();
+}
+
+void RunLifetime::End()
+{
+    const ToolLogOperation operation;
+    // Whatever happens here, the switches below must still be turned off.
+    try {
+        if (FileSystem::IsDirectory(defaultOutputFolder_) && FileSystem::ListFolder(defaultOutputFolder_).empty())
+            FileSystem::RemoveTree(defaultOutputFolder_);
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Warning) << "delete folder err: " << error.what();
+    }
+    if (!session_ || !session_->IsOn())
+        return; // nothing was switched on, or the end of the Windows session switched it all off
+
+    context_.observer.SwitchesWereOn(session_->SwitchesOnBefore());
+    context_.observer.StepBegins(RunStep::SwitchOff, std::wstring());
+    session_->SwitchOff(context_.Reporter());
+}
+
+void RunLifetime::EndForWindowsSession()
+{
+    if (!session_ || !session_->IsOn())
+        return;
+    const ToolLogOperation operation;
+    LogLine(LogLevel::Info) << "session ends: turning all log switches off";
+    session_->SwitchOff([](const std::wstring& text, ErrorCode code) {
+        LogLine(LogLevel::Error) << ResultMessageText(text, code);
+    });
+    LogLine(LogLevel::Info) << "session ends: log switches turned off";
+}
