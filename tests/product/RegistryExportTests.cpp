@@ -4,6 +4,7 @@
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
+#include "core/ToolLog.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/StandInProduct.h"
 #include "tests/support/TestRegistry.h"
@@ -273,6 +274,22 @@ TEST_F(RegistryExportTest, TargetThatCannotBePreparedFailsBeforeAnythingStarts)
         // Had reg.exe run, it could not have written there and its exit code would be logged.
         EXPECT_TRUE(LinesContaining(lines, "ShellExecuteEx failed", 0));
     }
+}
+
+// The export logs the target's path as the file system's error names it; the tool log hides the
+// run's user in it.
+TEST_F(RegistryExportTest, AFailedTargetsPathIsLoggedWithoutTheUsersName)
+{
+    struct NamesHidden {
+        NamesHidden() { ToolLog::instance().HideNames(NameForms(L"Jane.Doe", L"jdoe.CORP")); }
+        ~NamesHidden() { ToolLog::instance().HideNames(NameForms()); }
+    } hidden;
+    log.SkipToEnd();
+    EXPECT_EQ(GetRegistryInfoFailure, Export(L"Preferences", out.path() + L"\\JANE.DOE\\jdoe.corp\\Preferences.reg"));
+    const std::vector<std::string> lines = log.NewLines();
+    EXPECT_TRUE(LinesContaining(lines, "\\***\\***", 1)) << testing::PrintToString(lines);
+    for (const char* form : {"JANE.DOE", "jdoe.corp"})
+        EXPECT_TRUE(LinesContaining(lines, form, 0)) << form;
 }
 
 TEST_F(RegistryExportTest, FailureLineCarriesTheCodeTheLastErrorAndItsText)
