@@ -93,10 +93,9 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
 
     session_ = std::make_unique<LoggingSession>(makeProductRegInfo_, profile_);
     session_->Files().SetSavePath(logFolder);
-    IGetProductRegInfo& product = session_->Product();
-    if (product.GetProductType() == ProductTypeNone)
+    if (session_->Exclusive()->GetProductType() == ProductTypeNone)
         return RunRefusal::NoProduct;
-    product.SetProductType(ProductTypeEditor);
+    session_->Exclusive()->SetProductType(ProductTypeEditor);
 
     const StepNotices notices{[this](const std::wstring& text, ErrorCode code) { Report(text, code); },
                               [this](const std::wstring& text) { observer_.Warning(text); }};
@@ -112,7 +111,7 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
 
 bool ToolRun::EditorRunning()
 {
-    return session_ && !session_->Product().FindProcessIds(ProductConstants::EditorImage).empty();
+    return session_ && !session_->Exclusive()->FindProcessIds(ProductConstants::EditorImage).empty();
 }
 
 void ToolRun::UseOutputFolder(const std::wstring& folder)
