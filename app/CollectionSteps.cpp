@@ -15,7 +15,7 @@ std::wstring BuildMachineInfo(LoggingSession& session, const StepNotices& notice
     if (!GetOsVersionInfo(facts.kernel, facts.osName))
         notices.warning(L"Failed to obtain system information");
     facts.os64Bit = IsOs64Bit();
-    session.Product().SetOsBitness(facts.os64Bit ? 2 : 1);
+    session.Exclusive()->SetOsBitness(facts.os64Bit ? 2 : 1);
     ReadSystemFacts(facts); // processor, memory and long mode
     std::wstring text = FormatMachineInfo(facts);
 
@@ -31,10 +31,10 @@ ErrorCode ReadProductInfo(LoggingSession& session, std::wstring& productInfoText
 {
     productInfoText.clear();
     info = ProductInfo();
-    IGetProductRegInfo& product = session.Product();
-    const ErrorCode code = product.GetProductInfo(info);
+    const ErrorCode code = session.Exclusive()->GetProductInfo(info);
     if (code == UninstallFailure) {
-        notices.result(product.GetProductName() + L" is not installed", Success);
+        const std::wstring name = session.Exclusive()->GetProductName(); // not held while the box shows
+        notices.result(name + L" is not installed", Success);
         return UninstallFailure;
     }
     if (code != Success)
@@ -58,11 +58,7 @@ ErrorCode ExportRegistry(LoggingSession& session, const std::wstring& folder, co
     const ToolLogOperation operation;
     ErrorCode first = Success;
     for (const ExportRow& row : rows) {
-        // The export reads the root key chosen before it: both under the session's lock at once.
-        const ErrorCode code = session.Exclusive([&](IGetProductRegInfo& product) {
-            product.SetRootKey(1);
-            return product.ExportRegistryKey(row.keyName, folder + L"/" + row.fileName);
-        });
+        const ErrorCode code = session.Exclusive()->ExportRegistryKey(row.keyName, folder + L"/" + row.fileName);
         if (code != Success)
             notices.result(row.failureText, code);
         written.push_back({row.fileName, code, code == Success ? std::wstring() : row.failureText});

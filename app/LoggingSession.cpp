@@ -4,8 +4,8 @@
 
 LoggingSession::LoggingSession(const ProductRegInfoFactory& makeProductRegInfo, const UserProfile& profile)
     : product(makeProductRegInfo(profile)),
-      lockedProduct(*product, lock),
-      files(std::make_unique<LogFileManager>(&lockedProduct, profile))
+      shared(product.get(), &lock),
+      files(std::make_unique<LogFileManager>(shared, profile))
 {
 }
 
@@ -25,7 +25,7 @@ void LoggingSession::TakeOverSwitches(const Report& report)
     // From here on the end switches off, even when a switch below fails.
     on = true;
     bool debugMode = false, aipLog = false, signLog = false, creatorLog = false;
-    const ErrorCode code = lockedProduct.GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
+    const ErrorCode code = Exclusive()->GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
     if (code != Success && code != RegistryKeyNotExist)
         report(L"Failed to retrieve the option to generate logs from the registr.", code);
     files->RecordUpdateLogState();
@@ -36,13 +36,13 @@ void LoggingSession::SwitchOn(const Report& report)
 {
     TakeOverSwitches(report);
     ErrorCode code = Success;
-    if ((code = lockedProduct.SetDebugMode(true)) != Success)
+    if ((code = Exclusive()->SetDebugMode(true)) != Success)
         report(L"set the option to app generate logs from the registr failure.", code);
-    if ((code = lockedProduct.SetAipLog(true)) != Success)
+    if ((code = Exclusive()->SetAipLog(true)) != Success)
         report(L"set the option to AIP generate logs from the registr failure.", code);
-    if ((code = lockedProduct.SetSignLog(true)) != Success)
+    if ((code = Exclusive()->SetSignLog(true)) != Success)
         report(L"set the option to Quillmark generate logs from the registr failure.", code);
-    if ((code = lockedProduct.SetCreatorLog(true)) != Success)
+    if ((code = Exclusive()->SetCreatorLog(true)) != Success)
         report(L"set the option to creator generate logs from the registr failure.", code);
 }
 
@@ -51,18 +51,18 @@ ErrorCode LoggingSession::SwitchComponentLogs(bool switchOn, const Report& repor
     ErrorCode code = files->SetUpdateLog(switchOn);
     if (code == Success)
         code = files->SetPreviewLog(switchOn);
-    if (code == InsufficientPrivileges)
-        report(L"Enable log failure, Maybe administrator privileges are required to access " +
-                   lockedProduct.GetInstallPath(),
-               code);
-    else if (code != Success)
+    if (code == InsufficientPrivileges) {
+        const std::wstring installPath = Exclusive()->GetInstallPath(); // not held while reporting
+        report(L"Enable log failure, Maybe administrator privileges are required to access " + installPath, code);
+    } else if (code != Success) {
         report(L"set the option to logs failure.", code);
+    }
     return code;
 }
 
 std::wstring LoggingSession::SwitchesOnBefore()
 {
-    std::wstring names = lockedProduct.GetLogSwitchesOnAtStart();
+    std::wstring names = Exclusive()->GetLogSwitchesOnAtStart();
     const std::wstring fileNames = files->GetFileLogSwitchesOnAtStart();
     names += !names.empty() && !fileNames.empty() ? L", " + fileNames : fileNames;
     return names;
@@ -77,8 +77,8 @@ void LoggingSession::SwitchOff(const Report& report)
     ErrorCode fileCode = Success;
     {
         // A worker may be using the objects: the switch-off waits for its current registry call.
-        const std::lock_guard<std::recursive_mutex> guard(lock);
-        registryCode = lockedProduct.CloseAllLogSwitches();
+        const ExclusiveProductRegInfo exclusive = Exclusive();
+        registryCode = exclusive->CloseAllLogSwitches();
         fileCode = files->CloseFileLogSwitches();
     }
     // Reported after the lock is given back: a box must not keep a worker waiting.

@@ -1,8 +1,8 @@
 #pragma once
-#include "product/LockedProductRegInfo.h"
 #include "core/ErrorCode.h"
 #include "logs/LogFileManager.h"
 #include "product/IGetProductRegInfo.h"
+#include "product/SharedProductRegInfo.h"
 
 #include <functional>
 #include <memory>
@@ -15,8 +15,9 @@
 // end, destruction). Nothing was switched before SwitchOn, so a start that stops early switches
 // nothing off.
 //
-// The objects it lends out may be used from a worker thread; every product registry operation
-// runs under the session's lock, and so does the switch-off.
+// The objects it lends out may be used from a worker thread: the product registry object is
+// reached only under the session's lock (Exclusive, and the log file manager's own borrowed
+// access), and the switch-off holds it too.
 class LoggingSession {
 public:
     // Makes the product registry object for the user whose run it is.
@@ -31,7 +32,10 @@ public:
     LoggingSession(const LoggingSession&) = delete;
     LoggingSession& operator=(const LoggingSession&) = delete;
 
-    IGetProductRegInfo& Product() { return lockedProduct; }
+    // The product registry object to the caller alone while the result lives: one call
+    // (session.Exclusive()->GetInstallPath(), which holds the lock to the end of the expression)
+    // or a sequence that must not be split. Take results into locals before showing a box.
+    ExclusiveProductRegInfo Exclusive() { return shared.Exclusive(); }
     LogFileManager& Files() { return *files; }
 
     // Records the switches' states and switches the registry logging on; each failure is reported
@@ -51,19 +55,10 @@ public:
     // Switches every registry and file switch off, once; nothing when not on.
     void SwitchOff(const Report& report);
 
-    // Runs work with the product registry object to itself (for a sequence of calls that must
-    // not be split, such as choosing the root key and exporting under it).
-    template <typename Work>
-    auto Exclusive(Work work)
-    {
-        const std::lock_guard<std::recursive_mutex> guard(lock);
-        return work(lockedProduct);
-    }
-
 private:
     std::recursive_mutex lock;
     std::unique_ptr<IGetProductRegInfo> product;
-    LockedProductRegInfo lockedProduct;
-    std::unique_ptr<LogFileManager> files; // borrows lockedProduct
+    SharedProductRegInfo shared; // product under lock
+    std::unique_ptr<LogFileManager> files; // borrows shared
     bool on = false;
 };

@@ -3,7 +3,7 @@
 #include "core/PathText.h"
 #include "core/ToolLog.h"
 
-LogFileManager::LogFileManager(IGetProductRegInfo* productRegInfo, UserProfile userProfile)
+LogFileManager::LogFileManager(SharedProductRegInfo productRegInfo, UserProfile userProfile)
     : profile(std::move(userProfile)), userName(profile.names), regInfo(productRegInfo)
 {
     if (profile.nameError != 0)

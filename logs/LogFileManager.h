@@ -4,7 +4,7 @@
 #include "core/UserProfile.h"
 #include "logs/CollectedFiles.h"
 #include "logs/LogSource.h"
-#include "product/IGetProductRegInfo.h"
+#include "product/SharedProductRegInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@
 class LogFileManager {
 public:
     // profile: whose logs these are (its folders and name forms).
-    LogFileManager(IGetProductRegInfo* regInfo, UserProfile profile);
+    LogFileManager(SharedProductRegInfo regInfo, UserProfile profile);
     LogFileManager(const LogFileManager&) = delete;
     LogFileManager& operator=(const LogFileManager&) = delete;
 
@@ -61,7 +61,7 @@ public:
     UserProfile profile;
     NameForms userName; // the profile's name forms: what log lines and masking hide
     std::wstring savePath;
-    IGetProductRegInfo* regInfo;
+    SharedProductRegInfo regInfo; // each call under the session's lock
     // -1 not recorded, 0 was on, 1 was off: odd but kept, the dialog reads these values.
     std::int32_t updateLogWasOff = -1;
     std::int32_t previewLogWasOff = -1;

@@ -8,15 +8,19 @@
 #include <string>
 #include <vector>
 
+// Which registry a read works on: the machine's (HKEY_LOCAL_MACHINE) or the run's user's
+// (HKEY_CURRENT_USER for the user running the tool, a key below HKEY_USERS for another).
+enum class RegistryRoot { Machine, User };
+
 // The product registry object: detection of the installed product (Windows Installer, the
 // machine key, the process list), the per-user log switches and the registry export.
 //
-// Registry reads go through rootKey: the machine's, or the user's (HKEY_CURRENT_USER for the user
-// running the tool, a key below HKEY_USERS for another: userRegistry). Under HKEY_LOCAL_MACHINE the view follows installerPlatform
-// (2: 64-bit view, 1: 32-bit view, 0: no flag, which for this 32-bit program is the 32-bit view),
-// and keys below "SOFTWARE\" are rewritten into "SOFTWARE\WOW6432Node\" unless the installation is
-// 64-bit or Windows is 32-bit. Nothing here shows anything; results are ErrorCode values, and each
-// step is written to the tool log.
+// Every read names its root: detection reads the machine's registry, the switches and the export
+// the user's. Under HKEY_LOCAL_MACHINE the view follows installerPlatform (2: 64-bit view,
+// 1: 32-bit view, 0: no flag, which for this 32-bit program is the 32-bit view), and keys below
+// "SOFTWARE\" are rewritten into "SOFTWARE\WOW6432Node\" unless the installation is 64-bit or
+// Windows is 32-bit. Nothing here shows anything; results are ErrorCode values, and each step is
+// written to the tool log.
 class GetProductRegInfo : public IGetProductRegInfo {
 public:
     // Asks Windows Installer whether the editor is installed; when it is, productType is 1 and
@@ -30,6 +34,8 @@ public:
     bool IsProductInstalled(int type, wchar_t* productCode) override;
     ErrorCode GetInstalledVersion(std::wstring& version) override;
     int GetInstallerPlatform() override;
+    // 1: the user's registry, 0: the machine's, for the GetRegStringValue below; other values
+    // change nothing. No other operation reads or changes the choice.
     int SetRootKey(int currentUser) override;
     ErrorCode GetRegStringValue(const std::wstring& key, const std::wstring& valueName, std::wstring& data) override;
     ErrorCode GetProductInfo(ProductInfo& info) override;
@@ -50,10 +56,15 @@ public:
     std::vector<std::uint32_t> FindProcessIds(const std::wstring& imageName) override;
 
     // --- registry primitives
-    // valueType 1 reads a string (at most 129 characters) into text, 0 a DWORD into number.
-    ErrorCode QueryRegValue(const std::wstring& key, const std::wstring& valueName, int valueType, bool noRedirect,
-                            std::wstring& text, std::uint32_t& number);
-    bool RegValueExists(const std::wstring& key, const std::wstring& valueName, bool noRedirect, bool mapPath);
+    // The read of GetRegStringValue under a root of the caller's choosing; the interface's
+    // GetRegStringValue reads under the root SetRootKey chose last.
+    ErrorCode GetRegStringValue(RegistryRoot root, const std::wstring& key, const std::wstring& valueName,
+                                std::wstring& data);
+    // Reads a string value (at most 129 characters) into text.
+    ErrorCode QueryRegValue(RegistryRoot root, const std::wstring& key, const std::wstring& valueName, bool noRedirect,
+                            std::wstring& text);
+    bool RegValueExists(RegistryRoot root, const std::wstring& key, const std::wstring& valueName, bool noRedirect,
+                        bool mapPath);
     // "SOFTWARE\X" -> "SOFTWARE\WOW6432Node\X" unless the installation is 64-bit or Windows 32-bit.
     std::wstring MapToWow64Path(const std::wstring& key);
     // Writes a REG_SZ in the user's registry; with create false an absent value is not created.
@@ -74,8 +85,9 @@ protected:
     std::wstring GetProcessImageName() const;
     // View flag for HKEY_LOCAL_MACHINE reads, from installerPlatform.
     REGSAM MachineView() const;
-    // key (no root) as a path below rootKey: the user's keys lie below their HKEY_USERS key.
-    std::wstring PathBelowRoot(const std::wstring& key) const;
+    HKEY RootHandle(RegistryRoot root) const;
+    // key (no root) as a path below root's handle: the user's keys lie below their HKEY_USERS key.
+    std::wstring PathBelowRoot(RegistryRoot root, const std::wstring& key) const;
     // Shared by RegValueExists and SetCurUserRegStringValue: logs and probes one value.
     bool ProbeValue(HKEY root, const std::wstring& key, const std::wstring& valueName, REGSAM view);
 
@@ -92,6 +104,7 @@ protected:
     int installerPlatform = 0;
     int osBitness = 0;
     UserRegistry userRegistry;
-    HKEY rootKey = HKEY_CURRENT_USER;
+    // The root of the interface's GetRegStringValue alone, as SetRootKey chose it.
+    RegistryRoot rootKey = RegistryRoot::User;
     ProductInfo productInfo;
 };

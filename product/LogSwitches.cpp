@@ -30,10 +30,9 @@ const wchar_t* SwitchText(bool on)
 ErrorCode GetProductRegInfo::GetLogSwitchStates(bool* debugMode, bool* aipLog, bool* signLog, bool* creatorLog)
 {
     const std::wstring key = GetVersionKeyPath();
-    SetRootKey(1);
     std::wstring text;
 
-    ErrorCode result = GetRegStringValue(key + DebugModeKey, DebugModeValue, text);
+    ErrorCode result = GetRegStringValue(RegistryRoot::User, key + DebugModeKey, DebugModeValue, text);
     if (ReadAsSwitch(result)) {
         const bool on = text == L"1";
         *debugMode = on;
@@ -45,12 +44,12 @@ ErrorCode GetProductRegInfo::GetLogSwitchStates(bool* debugMode, bool* aipLog, b
 
     // The plug-in and Creator switches are recorded once, on the first call.
     if (productType == ProductTypeEditor && signLogWasOff == -1 && aipLogWasOff == -1) {
-        if (ReadAsSwitch(GetRegStringValue(key + SignLogKey, PluginLogValue, text))) {
+        if (ReadAsSwitch(GetRegStringValue(RegistryRoot::User, key + SignLogKey, PluginLogValue, text))) {
             const bool on = text == L"1";
             *signLog = on;
             signLogWasOff = on ? 0 : 1;
         }
-        result = GetRegStringValue(key + AipLogKey, PluginLogValue, text);
+        result = GetRegStringValue(RegistryRoot::User, key + AipLogKey, PluginLogValue, text);
         if (ReadAsSwitch(result)) {
             const bool on = text == L"1";
             *aipLog = on;
@@ -58,7 +57,7 @@ ErrorCode GetProductRegInfo::GetLogSwitchStates(bool* debugMode, bool* aipLog, b
         }
     }
     if (productType == ProductTypeEditor && creatorLogWasOff == -1) {
-        result = GetRegStringValue(ProductConstants::CreatorKey, CreatorLogValue, text);
+        result = GetRegStringValue(RegistryRoot::User, ProductConstants::CreatorKey, CreatorLogValue, text);
         if (ReadAsSwitch(result)) {
             const bool on = text == L"1";
             *creatorLog = on;
@@ -113,7 +112,6 @@ ErrorCode GetProductRegInfo::ClearSwitch(int type, const std::wstring& subKey, c
 
 ErrorCode GetProductRegInfo::CloseAllLogSwitches()
 {
-    SetRootKey(1);
     const int saved = productType;
     ErrorCode result = Success;
     const auto keep = [&result](ErrorCode code) {
@@ -152,6 +150,5 @@ std::wstring GetProductRegInfo::GetLogSwitchesOnAtStart()
 
 ErrorCode GetProductRegInfo::GetActionPluginLogPath(std::wstring& path)
 {
-    SetRootKey(1);
-    return GetRegStringValue(GetVersionKeyPath() + ActionPluginKey, L"LogPath", path);
+    return GetRegStringValue(RegistryRoot::User, GetVersionKeyPath() + ActionPluginKey, L"LogPath", path);
 }

@@ -46,14 +46,13 @@ int GetProductRegInfo::GetEdition()
 int GetProductRegInfo::GetInstallerPlatform()
 {
     // The probes use the view of the platform known so far and never rewrite the path.
-    SetRootKey(0);
     const std::wstring name = GetProductName();
     const std::wstring key = ProductConstants::VendorKey + name;
-    if (RegValueExists(key, L"bWin64Installer", false, false))
+    if (RegValueExists(RegistryRoot::Machine, key, L"bWin64Installer", false, false))
         return 2;
-    if (RegValueExists(key, L"InstallAppName", false, false))
+    if (RegValueExists(RegistryRoot::Machine, key, L"InstallAppName", false, false))
         return 1;
-    if (RegValueExists(ProductConstants::Wow64VendorKey + name, L"InstallAppName", false, false))
+    if (RegValueExists(RegistryRoot::Machine, ProductConstants::Wow64VendorKey + name, L"InstallAppName", false, false))
         return 1;
     return 0;
 }
@@ -63,10 +62,9 @@ ErrorCode GetProductRegInfo::GetInstalledVersion(std::wstring& version)
     wchar_t productCode[ProductConstants::ProductCodeBufferLength] = {};
     if (!IsProductInstalled(productType, productCode))
         return UninstallFailure;
-    SetRootKey(0);
     std::wstring text;
-    const ErrorCode code =
-        GetRegStringValue(ProductConstants::UninstallKey + std::wstring(productCode), L"DisplayVersion", text);
+    const std::wstring key = ProductConstants::UninstallKey + std::wstring(productCode);
+    const ErrorCode code = GetRegStringValue(RegistryRoot::Machine, key, L"DisplayVersion", text);
     if (code == Success)
         version = text;
     return code;
@@ -74,7 +72,6 @@ ErrorCode GetProductRegInfo::GetInstalledVersion(std::wstring& version)
 
 ErrorCode GetProductRegInfo::GetProductInfo(ProductInfo& info)
 {
-    SetRootKey(0);
     installerPlatform = GetInstallerPlatform();
     info.platform = installerPlatform == 1 ? L"x86" : L"x64";
     const std::wstring base = ProductConstants::VendorKey + GetProductName();
@@ -86,7 +83,7 @@ ErrorCode GetProductRegInfo::GetProductInfo(ProductInfo& info)
         return code;
     info.version = text;
 
-    code = GetRegStringValue(base, L"bEvergreen", text);
+    code = GetRegStringValue(RegistryRoot::Machine, base, L"bEvergreen", text);
     if (code == RegistryKeyNotExist) {
         edition = EditionUnknown;
         info.subscription = false;
@@ -97,12 +94,12 @@ ErrorCode GetProductRegInfo::GetProductInfo(ProductInfo& info)
         edition = info.subscription ? EditionEvergreen : EditionPerpetual;
     }
 
-    code = GetRegStringValue(base, L"packagelang", text);
+    code = GetRegStringValue(RegistryRoot::Machine, base, L"packagelang", text);
     if (code != Success)
         return code;
     info.language = text;
 
-    code = GetRegStringValue(base, L"InstallPath", text);
+    code = GetRegStringValue(RegistryRoot::Machine, base, L"InstallPath", text);
     if (code != Success)
         return code;
     if (text.empty() || (text.back() != L'\\' && text.back() != L'/'))

@@ -108,9 +108,8 @@ ErrorCode GetProductRegInfo::ExportRegistryKey(std::wstring keyName, std::wstrin
     if (!PrepareTarget(filePath))
         return GetRegistryInfoFailure;
 
-    std::wstring key;
-    if (rootKey == userRegistry.Root())
-        key = userRegistry.FullName(GetVersionKeyPath() + L"\\" + keyName);
+    // Always the run's user's branch: the settings exported are per user.
+    const std::wstring key = userRegistry.FullName(GetVersionKeyPath() + L"\\" + keyName);
     LogLine(LogLevel::Warning) << "reg:" << key;
 
     if (ChangesCommand(key) || ChangesCommand(filePath))

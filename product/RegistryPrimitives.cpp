@@ -14,7 +14,7 @@ constexpr DWORD StringBufferBytes = 260;
 
 } // namespace
 
-GetProductRegInfo::GetProductRegInfo(UserRegistry user) : userRegistry(std::move(user)), rootKey(userRegistry.Root())
+GetProductRegInfo::GetProductRegInfo(UserRegistry user) : userRegistry(std::move(user))
 {
     wchar_t productCode[ProductConstants::ProductCodeBufferLength] = {};
     if (MsiEnumRelatedProductsW(ProductConstants::EditorUpgradeCode, 0, 0, productCode) == ERROR_SUCCESS) {
@@ -36,9 +36,9 @@ int GetProductRegInfo::GetProductType()
 int GetProductRegInfo::SetRootKey(int currentUser)
 {
     if (currentUser == 1)
-        rootKey = userRegistry.Root();
+        rootKey = RegistryRoot::User;
     else if (currentUser == 0)
-        rootKey = HKEY_LOCAL_MACHINE;
+        rootKey = RegistryRoot::Machine;
     return currentUser;
 }
 
@@ -47,9 +47,14 @@ void GetProductRegInfo::SetOsBitness(int bitness)
     osBitness = bitness;
 }
 
-std::wstring GetProductRegInfo::PathBelowRoot(const std::wstring& key) const
+HKEY GetProductRegInfo::RootHandle(RegistryRoot root) const
 {
-    return rootKey == HKEY_LOCAL_MACHINE ? key : userRegistry.Path(key);
+    return root == RegistryRoot::Machine ? HKEY_LOCAL_MACHINE : userRegistry.Root();
+}
+
+std::wstring GetProductRegInfo::PathBelowRoot(RegistryRoot root, const std::wstring& key) const
+{
+    return root == RegistryRoot::Machine ? key : userRegistry.Path(key);
 }
 
 REGSAM GetProductRegInfo::MachineView() const
@@ -75,12 +80,12 @@ std::wstring GetProductRegInfo::MapToWow64Path(const std::wstring& key)
     return mapped;
 }
 
-ErrorCode GetProductRegInfo::QueryRegValue(const std::wstring& key, const std::wstring& valueName, int valueType,
-                                           bool noRedirect, std::wstring& text, std::uint32_t& number)
+ErrorCode GetProductRegInfo::QueryRegValue(RegistryRoot root, const std::wstring& key, const std::wstring& valueName,
+                                           bool noRedirect, std::wstring& text)
 {
     if (installerPlatform == 0)
         return UnknownPlatform;
-    const bool machine = rootKey == HKEY_LOCAL_MACHINE;
+    const bool machine = root == RegistryRoot::Machine;
     LogLine(LogLevel::Info) << "keyroot machine:" << (machine ? "1" : "0");
 
     std::wstring path = key;
@@ -93,25 +98,17 @@ ErrorCode GetProductRegInfo::QueryRegValue(const std::wstring& key, const std::w
         }
     }
     UniqueKey handle;
-    if (RegOpenKeyExW(rootKey, PathBelowRoot(path).c_str(), 0, KEY_READ | view, handle.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(RootHandle(root), PathBelowRoot(root, path).c_str(), 0, KEY_READ | view, handle.put()) !=
+        ERROR_SUCCESS)
         return OpenRegistryKeyFailure;
 
-    if (valueType == 1) {
-        wchar_t buffer[StringBufferBytes / sizeof(wchar_t)] = {};
-        DWORD size = StringBufferBytes;
-        if (RegQueryValueExW(handle.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
-            ERROR_SUCCESS)
-            return QueryRegistryValueFailure;
-        const std::wstring returned(buffer, size / sizeof(wchar_t));
-        text = returned.substr(0, returned.find(L'\0'));
-    } else if (valueType == 0) {
-        DWORD value = 0;
-        DWORD size = sizeof value;
-        if (RegQueryValueExW(handle.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS)
-            return QueryRegistryValueFailure;
-        number = value;
-    }
+    wchar_t buffer[StringBufferBytes / sizeof(wchar_t)] = {};
+    DWORD size = StringBufferBytes;
+    if (RegQueryValueExW(handle.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS)
+        return QueryRegistryValueFailure;
+    const std::wstring returned(buffer, size / sizeof(wchar_t));
+    text = returned.substr(0, returned.find(L'\0'));
     return Success;
 }
 
@@ -129,12 +126,12 @@ bool GetProductRegInfo::ProbeValue(HKEY root, const std::wstring& key, const std
     return exists;
 }
 
-bool GetProductRegInfo::RegValueExists(const std::wstring& key, const std::wstring& valueName, bool noRedirect,
-                                       bool mapPath)
+bool GetProductRegInfo::RegValueExists(RegistryRoot root, const std::wstring& key, const std::wstring& valueName,
+                                       bool noRedirect, bool mapPath)
 {
     std::wstring path = key;
     REGSAM view = 0;
-    if (rootKey == HKEY_LOCAL_MACHINE) {
+    if (root == RegistryRoot::Machine) {
         view = DefaultRegistryView();
         if (!noRedirect) {
             view = MachineView();
@@ -142,18 +139,23 @@ bool GetProductRegInfo::RegValueExists(const std::wstring& key, const std::wstri
                 path = MapToWow64Path(key);
         }
     }
-    return ProbeValue(rootKey, PathBelowRoot(path), valueName, view);
+    return ProbeValue(RootHandle(root), PathBelowRoot(root, path), valueName, view);
 }
 
 ErrorCode GetProductRegInfo::GetRegStringValue(const std::wstring& key, const std::wstring& valueName,
                                                std::wstring& data)
 {
+    return GetRegStringValue(rootKey, key, valueName, data);
+}
+
+ErrorCode GetProductRegInfo::GetRegStringValue(RegistryRoot root, const std::wstring& key,
+                                               const std::wstring& valueName, std::wstring& data)
+{
     data.clear();
     LogLine(LogLevel::Info) << "regpath:" << key << " key:" << valueName;
-    if (!RegValueExists(key, valueName, false, true))
+    if (!RegValueExists(root, key, valueName, false, true))
         return RegistryKeyNotExist;
-    std::uint32_t unused = 0;
-    return QueryRegValue(key, valueName, 1, false, data, unused);
+    return QueryRegValue(root, key, valueName, false, data);
 }
 
 ErrorCode GetProductRegInfo::SetCurUserRegStringValue(const std::wstring& key, const std::wstring& valueName,

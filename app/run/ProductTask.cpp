@@ -5,10 +5,9 @@
 RunTask OpenProductTask(bool notInstalledIsNoProduct)
 {
     return {std::nullopt, [notInstalledIsNoProduct](RunContext& context) {
-                IGetProductRegInfo& product = context.Session().Product();
-                if (product.GetProductType() == ProductTypeNone)
+                if (context.Session().Exclusive()->GetProductType() == ProductTypeNone)
                     throw RunRefused{RunRefusal::NoProduct, std::wstring()};
-                product.SetProductType(ProductTypeEditor);
+                context.Session().Exclusive()->SetProductType(ProductTypeEditor);
 
                 ProductFacts& facts = context.facts;
                 facts.machineText = BuildMachineInfo(context.Session(), context.Notices(), facts.machine);

@@ -37,7 +37,7 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
 
 bool ToolRun::EditorRunning()
 {
-    return lifetime_.IsOpen() && !Session().Product().FindProcessIds(ProductConstants::EditorImage).empty();
+    return lifetime_.IsOpen() && !Session().Exclusive()->FindProcessIds(ProductConstants::EditorImage).empty();
 }
 
 ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder)

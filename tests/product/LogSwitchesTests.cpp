@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,7 +57,6 @@ TEST_F(LogSwitchesTest, NoUserKeysYet)
     for (int wasOff : {regInfo->editorDebugWasOff, regInfo->signLogWasOff, regInfo->aipLogWasOff, regInfo->creatorLogWasOff})
         EXPECT_EQ(1, wasOff);
     EXPECT_EQ(-1, regInfo->readerDebugWasOff);
-    EXPECT_EQ(HKEY_CURRENT_USER, regInfo->rootKey);
 
     EXPECT_EQ(Success, regInfo->SetDebugMode(true));
     EXPECT_EQ(Success, regInfo->SetAipLog(true));
@@ -233,7 +233,54 @@ TEST_F(LogSwitchesTest, ActionPluginLogPath)
     regInfo->SetRootKey(0);
     EXPECT_EQ(Success, regInfo->GetActionPluginLogPath(path));
     EXPECT_EQ(L"C:\\Flow\\Logs", path);
-    EXPECT_EQ(HKEY_CURRENT_USER, regInfo->rootKey);
+    EXPECT_EQ(RegistryRoot::Machine, regInfo->rootKey) << "the caller's choice stays";
+}
+
+TEST_F(LogSwitchesTest, NoOperationChangesTheRootOfTheInterfacesRead)
+{
+    // The same value in a scratch key of each registry, with different texts: the read tells which
+    // root it used. Operations once chose the root as they went, and the next read used whatever
+    // the last of them had left.
+    const std::wstring scratch = L"SOFTWARE\\KelvoScratchTest";
+    const auto wipe = [&] {
+        DeleteRegTree(HKEY_CURRENT_USER, 0, scratch);
+        DeleteRegTree(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, scratch);
+    };
+    wipe();
+    WriteRegString(HKEY_CURRENT_USER, 0, scratch, L"Where", L"user");
+    WriteRegString(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, scratch, L"Where", L"machine");
+
+    struct Case {
+        const char* operation;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"GetProductInfo", [this] { ProductInfo info; regInfo->GetProductInfo(info); }},
+        {"GetInstallerPlatform", [this] { regInfo->GetInstallerPlatform(); }},
+        {"GetInstalledVersion", [this] { std::wstring version; regInfo->GetInstalledVersion(version); }},
+        {"GetLogSwitchStates",
+         [this] {
+             bool debugMode = false, aipLog = false, signLog = false, creatorLog = false;
+             regInfo->GetLogSwitchStates(&debugMode, &aipLog, &signLog, &creatorLog);
+         }},
+        {"GetActionPluginLogPath", [this] { std::wstring path; regInfo->GetActionPluginLogPath(path); }},
+        {"CloseAllLogSwitches", [this] { regInfo->CloseAllLogSwitches(); }},
+    };
+    struct Choice {
+        int argument;
+        const wchar_t* read;
+    };
+    for (const Case& c : cases) {
+        for (const Choice& choice : {Choice{0, L"machine"}, Choice{1, L"user"}}) {
+            SCOPED_TRACE(::testing::Message() << "SetRootKey(" << choice.argument << "), then " << c.operation);
+            regInfo->SetRootKey(choice.argument);
+            c.run();
+            std::wstring data;
+            EXPECT_EQ(Success, regInfo->GetRegStringValue(scratch, L"Where", data));
+            EXPECT_EQ(choice.read, data);
+        }
+    }
+    wipe();
 }
 
 } // namespace

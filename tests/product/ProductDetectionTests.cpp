@@ -78,7 +78,7 @@ TEST_F(ProductDetectionTest, EachInstallationIsDescribed)
         InspectableRegInfo regInfo;
         EXPECT_EQ(ProductTypeEditor, regInfo.GetProductType());
         EXPECT_EQ(c.platform, regInfo.installerPlatform);
-        EXPECT_EQ(HKEY_LOCAL_MACHINE, regInfo.rootKey);
+        EXPECT_EQ(RegistryRoot::User, regInfo.rootKey) << "detection reads the machine's keys without choosing a root";
         wchar_t code[260] = {};
         EXPECT_TRUE(regInfo.IsProductInstalled(ProductTypeEditor, code));
         EXPECT_EQ(product.productCode(), code);
@@ -97,7 +97,7 @@ TEST_F(ProductDetectionTest, EachInstallationIsDescribed)
         EXPECT_EQ(c.versionKey, regInfo.GetVersionKeyPath());
         EXPECT_EQ(c.installPath, regInfo.GetInstallPath());
         EXPECT_EQ(info.version, regInfo.productInfo.version);
-        EXPECT_EQ(HKEY_LOCAL_MACHINE, regInfo.rootKey);
+        EXPECT_EQ(RegistryRoot::User, regInfo.rootKey);
         const std::vector<std::string> lines = log.NewLines();
         EXPECT_TRUE(LinesContaining(lines, std::string("[INFO] intall version:") +
                                                (c.platform == 2 ? "2024.1.0.9876\n" : "12.3.0.100\n")));

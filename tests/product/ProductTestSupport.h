@@ -1,6 +1,8 @@
 #pragma once
 #include "product/GetProductRegInfo.h"
 
+#include <ostream>
+
 // GetProductRegInfo with its state open to tests, so a case can start from any platform, edition
 // or product record without going through an installation.
 class InspectableRegInfo : public GetProductRegInfo {
@@ -18,3 +20,9 @@ public:
     using GetProductRegInfo::signLogWasOff;
     using GetProductRegInfo::ClearSwitch;
 };
+
+// Failure messages name the root rather than its bytes.
+inline void PrintTo(RegistryRoot root, std::ostream* out)
+{
+    *out << (root == RegistryRoot::Machine ? "Machine" : "User");
+}

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -126,7 +127,6 @@ protected:
         regInfo = std::make_unique<InspectableRegInfo>();
         ProductInfo info;
         ASSERT_EQ(Success, regInfo->GetProductInfo(info));
-        regInfo->SetRootKey(1); // as the dialog does before exporting
         log.Clear();
     }
     void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, 0, VendorKey); }
@@ -182,7 +182,6 @@ TEST_F(RegistryExportTest, PathShapesAndABlankInTheKeyArePassedIntact)
     product->SetProductValue(L"bEvergreen", nullptr);
     ProductInfo info;
     ASSERT_EQ(Success, regInfo->GetProductInfo(info));
-    regInfo->SetRootKey(1);
     const std::wstring blankKey = L"SOFTWARE\\Kelvo Software\\Kelvo PDF Editor 2024.0";
     WriteRegString(HKEY_CURRENT_USER, 0, blankKey + L"\\Advanced", L"Zoom", L"150");
 
@@ -209,15 +208,30 @@ TEST_F(RegistryExportTest, MissingKeyFailsAndLeavesNoOldFile)
     EXPECT_TRUE(LinesContaining(log.NewLines(), "[ERROR] ShellExecuteEx failed, error code: 1 last error code:", 1));
 }
 
-TEST_F(RegistryExportTest, OnlyTheCurrentUserRootIsExported)
+TEST_F(RegistryExportTest, ExportsTheUsersKeyWhateverRanBefore)
 {
-    regInfo->SetRootKey(0);
-    const std::wstring file = out.path() + L"/Preferences.reg";
-    EXPECT_EQ(GetRegistryInfoFailure, Export(L"Preferences", file));
-    EXPECT_FALSE(FileSystem::Exists(file));
-    const std::vector<std::string> lines = log.NewLines();
-    EXPECT_TRUE(LinesContaining(lines, "] [WARNING] reg:\n", 1)) << "the key text is empty";
-    EXPECT_TRUE(LinesContaining(lines, "[ERROR] ShellExecuteEx failed, error code: 1 ", 1));
+    // The export once took its root from state left by earlier calls: after a machine read it ran
+    // with an empty key and failed.
+    struct Case {
+        const char* before;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"SetRootKey(0)", [this] { regInfo->SetRootKey(0); }},
+        {"GetProductInfo", [this] { ProductInfo info; regInfo->GetProductInfo(info); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        c.run();
+        log.SkipToEnd();
+        const std::wstring file = out.path() + L"/Preferences.reg";
+        ASSERT_EQ(Success, Export(L"Preferences", file));
+        EXPECT_NE(std::wstring::npos,
+                  ReadUtf16File(file).find(L"[HKEY_CURRENT_USER\\" + EvergreenKey + L"\\Preferences\\General]"));
+        EXPECT_TRUE(LinesContaining(
+            log.NewLines(),
+            "] [WARNING] reg:HKEY_CURRENT_USER\\SOFTWARE\\Kelvo Software\\Kelvo PDF Editor\\Evergreen\\Preferences\n", 1));
+    }
 }
 
 TEST_F(RegistryExportTest, TextThatWouldChangeTheCommandIsRefusedBeforeAnythingStarts)

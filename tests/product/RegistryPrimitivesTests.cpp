@@ -176,11 +176,11 @@ TEST_F(RegistryPrimitivesTest, ValueExistsWhateverItsType)
 {
     WriteRegDword(HKEY_CURRENT_USER, 0, ScratchKey, L"Number", 7);
     WriteRegString(HKEY_CURRENT_USER, 0, ScratchKey, L"Empty", L"");
-    regInfo->SetRootKey(1);
-    EXPECT_TRUE(regInfo->RegValueExists(ScratchKey, L"Number", false, true));
-    EXPECT_TRUE(regInfo->RegValueExists(ScratchKey, L"Empty", false, true));
-    EXPECT_FALSE(regInfo->RegValueExists(ScratchKey, L"Absent", false, true));
-    EXPECT_FALSE(regInfo->RegValueExists(ScratchKey + L"\\NoKey", L"Number", false, true));
+    const RegistryRoot user = RegistryRoot::User;
+    EXPECT_TRUE(regInfo->RegValueExists(user, ScratchKey, L"Number", false, true));
+    EXPECT_TRUE(regInfo->RegValueExists(user, ScratchKey, L"Empty", false, true));
+    EXPECT_FALSE(regInfo->RegValueExists(user, ScratchKey, L"Absent", false, true));
+    EXPECT_FALSE(regInfo->RegValueExists(user, ScratchKey + L"\\NoKey", L"Number", false, true));
 }
 
 TEST_F(RegistryPrimitivesTest, SetCurUserRegStringValueCreatesOnlyWhenAsked)
@@ -205,18 +205,18 @@ TEST_F(RegistryPrimitivesTest, SetCurUserRegStringValueCreatesOnlyWhenAsked)
     // The key exists but not the value: create false still writes nothing.
     EXPECT_EQ(RegistryKeyNotExist, regInfo->SetCurUserRegStringValue(key, L"Other", L"1", false));
     EXPECT_EQ(std::nullopt, ReadRegString(HKEY_CURRENT_USER, 0, key, L"Other"));
-    EXPECT_EQ(HKEY_LOCAL_MACHINE, regInfo->rootKey);
+    EXPECT_EQ(RegistryRoot::Machine, regInfo->rootKey);
 }
 
 TEST_F(RegistryPrimitivesTest, SetRootKeyKnowsOnlyZeroAndOne)
 {
     struct Case {
         int argument;
-        HKEY expected;
+        RegistryRoot expected;
     };
     regInfo->SetRootKey(1);
-    for (const Case& c : {Case{0, HKEY_LOCAL_MACHINE}, Case{5, HKEY_LOCAL_MACHINE}, Case{1, HKEY_CURRENT_USER},
-                          Case{-1, HKEY_CURRENT_USER}, Case{2, HKEY_CURRENT_USER}}) {
+    for (const Case& c : {Case{0, RegistryRoot::Machine}, Case{5, RegistryRoot::Machine}, Case{1, RegistryRoot::User},
+                          Case{-1, RegistryRoot::User}, Case{2, RegistryRoot::User}}) {
         EXPECT_EQ(c.argument, regInfo->SetRootKey(c.argument));
         EXPECT_EQ(c.expected, regInfo->rootKey) << "after SetRootKey(" << c.argument << ")";
     }
@@ -231,7 +231,7 @@ TEST(GetProductRegInfoDefaults, FreshObjectWithoutProduct)
     EXPECT_EQ(0, regInfo.installerPlatform);
     EXPECT_EQ(0, regInfo.osBitness);
     EXPECT_EQ(EditionUnknown, regInfo.GetEdition());
-    EXPECT_EQ(HKEY_CURRENT_USER, regInfo.rootKey);
+    EXPECT_EQ(RegistryRoot::User, regInfo.rootKey);
     EXPECT_TRUE(regInfo.productInfo.subscription);
     EXPECT_EQ(L"", regInfo.GetInstallPath());
     EXPECT_EQ(L"Kelvo PDF Reader", regInfo.GetProductName()); // type 0 names the reader
