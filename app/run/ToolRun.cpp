@@ -187,7 +187,7 @@ bool ToolRun::Collect(const std::wstring& folder, bool keepOldLogs)
 ErrorCode ToolRun::ClearOldLogs()
 {
     // The output folder's manifest, when there is one, records the clean-up too.
-    const std::wstring folder = session_->Files().savePath;
+    const std::wstring folder = session_->Files().SavePath();
     const bool recorded = FileSystem::IsRegularFile(folder + L"\\" + ManifestName);
     if (recorded) {
         manifest_.Describe(folder, UserName());
