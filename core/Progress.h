@@ -7,8 +7,9 @@
 // How far a long run is: `done` of `total` items (files), reported as the run goes.
 using ProgressReport = std::function<void(std::size_t done, std::size_t total)>;
 
-// The files of a run whose progress is shown: a first pass counts them, then each file that is
-// finished is reported as done of that total. Without a report nothing is counted or reported.
+// The files of a run whose progress is shown: a first pass counts them (or their total is known
+// beforehand), then each file that is finished is reported as done of that total. Without a
+// report nothing is counted or reported.
 class ProgressTally {
 public:
     explicit ProgressTally(ProgressReport report = ProgressReport()) : report_(std::move(report)) {}
@@ -19,6 +20,12 @@ public:
 
     void BeginCounting() { counting_ = true; }
     void Add(std::size_t files = 1) { total_ += files; }
+    // Without a counting pass, the total known beforehand: 0 of it.
+    void Begin(std::size_t total)
+    {
+        Add(total);
+        EndCounting();
+    }
     // The end of the first pass: 0 of the total.
     void EndCounting()
     {

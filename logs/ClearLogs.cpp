@@ -86,7 +86,7 @@ public:
     LogFileManager::ClearOutcome Run();
 
 private:
-    std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), manager_.userName); }
+    std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), manager_.UserName()); }
     // True when a file that the collection takes (kind, namePart) must stay; logged then.
     bool Keeps(const std::wstring& path, std::uint64_t lastWriteTime);
     void ClearRow(const LogSource& row);
@@ -111,7 +111,7 @@ bool LogClearing::Keeps(const std::wstring& path, std::uint64_t lastWriteTime)
     const std::string why = collected_->WhyKept(path, lastWriteTime);
     if (why.empty())
         return false;
-    LogLine(LogLevel::Warning) << "keep file: " << HideUserName(path, manager_.userName) << " (" << why << ")";
+    LogLine(LogLevel::Warning) << "keep file: " << HideUserName(path, manager_.UserName()) << " (" << why << ")";
     ++kept_;
     ++rowKept_;
     return true;
@@ -119,13 +119,19 @@ bool LogClearing::Keeps(const std::wstring& path, std::uint64_t lastWriteTime)
 
 LogFileManager::ClearOutcome LogClearing::Run()
 {
+    // After a collection, the rows it collected; otherwise the table as it is now.
     std::vector<LogSource> rows;
-    try {
-        rows = manager_.BuildLogSources();
-    } catch (const FileSystem::Error& error) {
-        // Without the table nothing can be cleared; report it as a failed deletion.
-        LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
-        return {FileSystemError, 0};
+    if (collected_) {
+        for (const CollectedFiles::Row& row : collected_->Rows())
+            rows.push_back(row.source);
+    } else {
+        try {
+            rows = manager_.BuildLogSources();
+        } catch (const FileSystem::Error& error) {
+            // Without the table nothing can be cleared; report it as a failed deletion.
+            LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+            return {FileSystemError, 0};
+        }
     }
     for (std::size_t index = 0; index < rows.size(); ++index) {
         rowDeleted_ = rowKept_ = rowFailed_ = 0;
@@ -145,7 +151,7 @@ void LogClearing::ClearRow(const LogSource& row)
 {
     if (row.kind != FilesByNamePart && !FileSystem::Exists(row.path))
         return;
-    if (HoldsCollectedOutput(manager_.savePath, row))
+    if (HoldsCollectedOutput(manager_.SavePath(), row))
         return;
 
     switch (row.kind) {
@@ -285,7 +291,7 @@ bool LogFileManager::DeleteFolderTree(const std::wstring& folder)
         // never reaches what they point to.
         return FileSystem::RemoveTree(folder) > 0;
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(error.what(), userName);
+        LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(error.what(), UserName());
         return false;
     }
 }

@@ -68,8 +68,8 @@ std::string CollectedFiles::WhyKept(const std::wstring& path, std::uint64_t last
     }
     // Below a folder that could not be copied?
     for (const std::wstring& notCopied : notCopiedKeys_) {
-        if (key.size() > notCopied.size() && key.compare(0, notCopied.size(), notCopied) == 0 &&
-            key[notCopied.size()] == L'\\')
+        if (key.size() > notCopied.size() && key[notCopied.size()] == L'\\' &&
+            EqualIgnoringCase(std::wstring_view(key).substr(0, notCopied.size()), notCopied))
             return files_.at(notCopied).why;
     }
     return "not collected";

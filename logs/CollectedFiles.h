@@ -1,5 +1,6 @@
 #pragma once
 #include "logs/LogSource.h"
+#include "logs/PathHelpers.h"
 
 #include <cstdint>
 #include <map>
@@ -59,12 +60,12 @@ private:
         std::uint64_t lastWriteTime = 0;
         std::string why;
     };
-    // Paths in one spelling ("\\?\" form, lower case), so that the clean-up's spelling of a path
-    // finds the collection's.
+    // Paths in one spelling ("\\?\" form, compared ignoring case), so that the clean-up's spelling
+    // of a path finds the collection's.
     static std::wstring Key(const std::wstring& path);
     Row* CurrentRow() { return rows_.empty() ? nullptr : &rows_.back(); }
 
-    std::map<std::wstring, Outcome> files_;
+    std::map<std::wstring, Outcome, IgnoringCaseLess> files_;
     std::vector<std::wstring> notCopiedKeys_;
     std::vector<Row> rows_;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "logs/PathHelpers.h"
+
 #include <cstddef>
 #include <set>
 #include <string>
@@ -21,5 +23,5 @@ public:
 
 private:
     bool Taken(const std::wstring& path) const;
-    std::set<std::wstring> taken_; // ComparablePath of each place
+    std::set<std::wstring, IgnoringCaseLess> taken_; // ComparablePath of each place
 };

@@ -20,17 +20,6 @@ void LogFileSystemError(const FileSystem::Error& error)
     LogLine(LogLevel::Error) << "file sys err: " << error.what();
 }
 
-std::wstring UpdateLogMarker(LogFileManager& manager)
-{
-    return manager.ServiceLogFolder() + L"\\trace.lib";
-}
-
-// The install path ends with its separator.
-std::wstring PreviewLogMarker(LogFileManager& manager)
-{
-    return manager.regInfo->GetInstallPath() + L"Shell Extensions\\EnableLogging";
-}
-
 // A marker that cannot even be looked at counts as absent: the switch reads as off.
 bool MarkerExists(const std::wstring& marker)
 {
@@ -44,12 +33,23 @@ bool MarkerExists(const std::wstring& marker)
 
 } // namespace
 
+std::wstring LogFileManager::UpdateLogMarker()
+{
+    return ServiceLogFolder() + L"\\trace.lib";
+}
+
+// The install path ends with its separator.
+std::wstring LogFileManager::PreviewLogMarker()
+{
+    return regInfo_->GetInstallPath() + L"Shell Extensions\\EnableLogging";
+}
+
 ErrorCode LogFileManager::RecordUpdateLogState()
 {
-    if (updateLogWasOff != -1)
+    if (updateLogAtStart_ != SwitchAtStart::NotRecorded)
         return Success;
     try {
-        updateLogWasOff = FileSystem::Exists(UpdateLogMarker(*this)) ? 0 : 1;
+        updateLogAtStart_ = FileSystem::Exists(UpdateLogMarker()) ? SwitchAtStart::WasOn : SwitchAtStart::WasOff;
     } catch (const FileSystem::Error& error) {
         // Left unrecorded: nothing is claimed about a state that could not be read.
         LogFileSystemError(error);
@@ -59,9 +59,9 @@ ErrorCode LogFileManager::RecordUpdateLogState()
 
 ErrorCode LogFileManager::RecordPreviewLogState()
 {
-    if (previewLogWasOff != -1)
+    if (previewLogAtStart_ != SwitchAtStart::NotRecorded)
         return Success;
-    const std::wstring marker = PreviewLogMarker(*this);
+    const std::wstring marker = PreviewLogMarker();
     try {
         // A marker left as a plain file is turned into the folder the preview handler looks for.
         if (FileSystem::IsRegularFile(marker)) {
@@ -69,7 +69,7 @@ ErrorCode LogFileManager::RecordPreviewLogState()
                 return InsufficientPrivileges;
             FileSystem::MakeDirectory(marker);
         }
-        previewLogWasOff = FileSystem::Exists(marker) ? 0 : 1;
+        previewLogAtStart_ = FileSystem::Exists(marker) ? SwitchAtStart::WasOn : SwitchAtStart::WasOff;
     } catch (const FileSystem::Error& error) {
         LogFileSystemError(error);
         return InsufficientPrivileges;
@@ -80,7 +80,7 @@ ErrorCode LogFileManager::RecordPreviewLogState()
 ErrorCode LogFileManager::SetUpdateLog(bool on)
 {
     const std::wstring folder = ServiceLogFolder();
-    const std::wstring marker = UpdateLogMarker(*this);
+    const std::wstring marker = UpdateLogMarker();
     try {
         // The folder is made even when switching off: the service expects its log folder.
         if (!FileSystem::Exists(folder) && !FileSystem::MakeDirectories(folder))
@@ -103,7 +103,7 @@ ErrorCode LogFileManager::SetUpdateLog(bool on)
 
 ErrorCode LogFileManager::SetPreviewLog(bool on)
 {
-    const std::wstring marker = PreviewLogMarker(*this);
+    const std::wstring marker = PreviewLogMarker();
     try {
         const bool exists = FileSystem::Exists(marker);
         if (!exists && on) {
@@ -122,21 +122,21 @@ ErrorCode LogFileManager::SetPreviewLog(bool on)
 
 bool LogFileManager::IsUpdateLogOn()
 {
-    return MarkerExists(UpdateLogMarker(*this));
+    return MarkerExists(UpdateLogMarker());
 }
 
 bool LogFileManager::IsPreviewLogOn()
 {
-    return MarkerExists(PreviewLogMarker(*this));
+    return MarkerExists(PreviewLogMarker());
 }
 
 ErrorCode LogFileManager::CloseFileLogSwitches()
 {
     try {
-        const std::wstring updateMarker = UpdateLogMarker(*this);
+        const std::wstring updateMarker = UpdateLogMarker();
         if (FileSystem::Exists(updateMarker))
             FileSystem::RemoveFile(updateMarker);
-        const std::wstring previewMarker = PreviewLogMarker(*this);
+        const std::wstring previewMarker = PreviewLogMarker();
         if (FileSystem::Exists(previewMarker))
             DeleteFolderTree(previewMarker);
     } catch (const FileSystem::Error& error) {
@@ -149,9 +149,9 @@ ErrorCode LogFileManager::CloseFileLogSwitches()
 std::wstring LogFileManager::GetFileLogSwitchesOnAtStart()
 {
     std::wstring text;
-    if (updateLogWasOff == 0)
+    if (updateLogAtStart_ == SwitchAtStart::WasOn)
         text += std::wstring(kUpdateLabel) + L", ";
-    if (previewLogWasOff == 0)
+    if (previewLogAtStart_ == SwitchAtStart::WasOn)
         text += std::wstring(kPreviewLabel) + L", ";
     if (text.size() >= 2)
         text.resize(text.size() - 2);

@@ -1,24 +1,30 @@
 #include "logs/LogFileManager.h"
 
-#include "core/PathText.h"
+#include "core/FileSystem.h"
+#include "core/ShellFolders.h"
 #include "core/ToolLog.h"
+#include "logs/CollectionPlan.h"
+#include "logs/CollectionRun.h"
+#include "logs/HiddenUserName.h"
+
+#include <shlobj.h>
 
 LogFileManager::LogFileManager(SharedProductRegInfo productRegInfo, UserProfile userProfile)
-    : profile(std::move(userProfile)), userName(profile.names), regInfo(productRegInfo)
+    : profile_(std::move(userProfile)), regInfo_(productRegInfo)
 {
-    if (profile.nameError != 0)
-        LogLine(LogLevel::Error) << "Failed to GetCurUserName.error code:" << profile.nameError;
+    if (profile_.nameError != 0)
+        LogLine(LogLevel::Error) << "Failed to GetCurUserName.error code:" << profile_.nameError;
 }
 
 void LogFileManager::SetSavePath(const std::wstring& path)
 {
-    savePath = path;
+    savePath_ = path;
 }
 
 std::wstring LogFileManager::RoamingProductFolder(const std::wstring& sub)
 {
-    std::wstring folder = profile.AppDataRoot() + L"/Roaming/Kelvo Software/";
-    switch (regInfo->GetEdition()) {
+    std::wstring folder = profile_.AppDataRoot() + L"/Roaming/Kelvo Software/";
+    switch (regInfo_->GetEdition()) {
     case EditionPerpetual: folder += L"Perpetual/"; break;
     case EditionEvergreen: folder += L"Evergreen/"; break;
     default: break;
@@ -26,9 +32,26 @@ std::wstring LogFileManager::RoamingProductFolder(const std::wstring& sub)
     return folder + sub;
 }
 
+// Machine-wide, whoever's logs these are: the system's common application-data folder.
 std::wstring LogFileManager::ServiceLogFolder()
 {
-    return L"C:\\ProgramData\\Kelvo Software\\" + regInfo->GetProductName() + L"\\Kelvo Service\\Log";
+    return ShellFolderPath(CSIDL_COMMON_APPDATA) + L"\\Kelvo Software\\" + regInfo_->GetProductName() +
+           L"\\Kelvo Service\\Log";
+}
+
+ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedFiles* collected)
+{
+    CollectionPlan plan;
+    try {
+        if (!FileSystem::Exists(savePath_) && !FileSystem::MakeDirectory(savePath_))
+            return CreateDirectoryFailure;
+        plan = PlanCollection(BuildLogSources(), savePath_);
+    } catch (const FileSystem::Error& error) {
+        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), UserName());
+        return CopyFileFailure;
+    }
+    CollectedFiles unrecorded;
+    return RunCollection(plan, UserName(), progress, collected ? *collected : unrecorded);
 }
 
 std::wstring UserFolderPath(const UserProfile& profile, int which)

@@ -6,9 +6,11 @@
 #include "logs/LogSource.h"
 #include "product/SharedProductRegInfo.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
+
+// Whether a file log switch was on when the run began: recorded once, read when the run ends.
+enum class SwitchAtStart { NotRecorded, WasOn, WasOff };
 
 // The object through which all file work on the product's logs runs: the file log switches,
 // the log source table, collection and clean-up. The run's logging session (app/LoggingSession)
@@ -22,6 +24,9 @@ public:
 
     // --- folders and save path (logs/LogFileManager.cpp)
     void SetSavePath(const std::wstring& path);
+    const std::wstring& SavePath() const { return savePath_; }
+    // The profile's name forms: what log lines and masking hide.
+    const NameForms& UserName() const { return profile_.names; }
     std::wstring RoamingProductFolder(const std::wstring& sub);
     std::wstring ServiceLogFolder();
 
@@ -38,17 +43,18 @@ public:
     // --- log source table (logs/LogSourceTable.cpp)
     std::vector<LogSource> BuildLogSources();
 
-    // --- collection (logs/CollectLogs.cpp)
-    // With progress, the files are counted first and each copied one is reported as done of the
-    // total (on the calling thread). With collected, what was and was not copied is recorded
-    // there for the clean-up that follows.
+    // --- collection (logs/LogFileManager.cpp: the table walked into a plan, logs/CollectionPlan,
+    // which then runs, logs/CollectionRun)
+    // Each file tried is reported as done of the plan's total (on the calling thread). What was
+    // and was not copied is recorded in collected, when given, for the manifest and the clean-up.
     ErrorCode CollectLogs(const ProgressReport& progress = ProgressReport(), CollectedFiles* collected = nullptr);
 
     // --- clean-up (logs/ClearLogs.cpp)
     // Deletes the product's old logs, all of them.
     ErrorCode ClearLogs();
-    // The clean-up right after a collection: a file the collection takes is deleted only when
-    // its copy is in the output and it was not written since; the others stay (each logged).
+    // The clean-up right after a collection, of the rows it collected: a file the collection
+    // takes is deleted only when its copy is in the output and it was not written since; the
+    // others stay (each logged).
     struct ClearOutcome {
         ErrorCode code = Success;  // FileSystemError when something could not be deleted
         std::size_t kept = 0;      // files kept because they were not collected
@@ -58,13 +64,16 @@ public:
     bool DeleteFolderTree(const std::wstring& folder);
     void DeleteLogFile(const std::wstring& path);
 
-    UserProfile profile;
-    NameForms userName; // the profile's name forms: what log lines and masking hide
-    std::wstring savePath;
-    SharedProductRegInfo regInfo; // each call under the session's lock
-    // -1 not recorded, 0 was on, 1 was off: odd but kept, the dialog reads these values.
-    std::int32_t updateLogWasOff = -1;
-    std::int32_t previewLogWasOff = -1;
+private:
+    // The file markers of the two switches.
+    std::wstring UpdateLogMarker();
+    std::wstring PreviewLogMarker();
+
+    UserProfile profile_;
+    std::wstring savePath_;
+    SharedProductRegInfo regInfo_; // each call under the session's lock
+    SwitchAtStart updateLogAtStart_ = SwitchAtStart::NotRecorded;
+    SwitchAtStart previewLogAtStart_ = SwitchAtStart::NotRecorded;
 };
 
 // 1: the profile's Temp folder (for the running user AppData root + "\Local\Temp"); anything else:

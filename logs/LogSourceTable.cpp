@@ -6,19 +6,19 @@
 // Only the product name, edition, install folder and the action plug-in's log folder vary.
 std::vector<LogSource> LogFileManager::BuildLogSources()
 {
-    const std::wstring productName = regInfo->GetProductName();
-    const std::wstring appDataRoot = profile.AppDataRoot();
-    const std::wstring desktop = UserFolderPath(profile, 0);
-    const std::wstring temp = UserFolderPath(profile, 1);
-    const std::wstring localProduct = profile.localAppData + L"\\" + productName;
-    const std::wstring rightsManagementLogs = profile.localAppData + L"\\Microsoft\\MSIPC\\Logs";
+    const std::wstring productName = regInfo_->GetProductName();
+    const std::wstring appDataRoot = profile_.AppDataRoot();
+    const std::wstring desktop = UserFolderPath(profile_, 0);
+    const std::wstring temp = UserFolderPath(profile_, 1);
+    const std::wstring localProduct = profile_.localAppData + L"\\" + productName;
+    const std::wstring rightsManagementLogs = profile_.localAppData + L"\\Microsoft\\MSIPC\\Logs";
     const std::wstring roamingProduct = RoamingProductFolder(productName);
-    const std::wstring installFolder = regInfo->GetInstallPath(); // ends with its separator
+    const std::wstring installFolder = regInfo_->GetInstallPath(); // ends with its separator
     const std::wstring labelProtectionLogs = appDataRoot + L"\\Roaming\\Kelvo Software\\AIP\\mip";
 
     // Only the text counts: an unreadable value leaves it empty.
     std::wstring actionPluginLogs;
-    regInfo->GetActionPluginLogPath(actionPluginLogs);
+    regInfo_->GetActionPluginLogPath(actionPluginLogs);
 
     std::vector<LogSource> rows = {
         {localProduct + L"\\glog", WholeFolder, L""},

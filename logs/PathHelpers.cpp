@@ -22,13 +22,30 @@ bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::ws
     }
 }
 
+namespace {
+
+int CompareIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+}
+
+} // namespace
+
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b)
+{
+    return CompareIgnoringCase(a, b) == CSTR_EQUAL;
+}
+
+bool IgnoringCaseLess::operator()(std::wstring_view a, std::wstring_view b) const
+{
+    return CompareIgnoringCase(a, b) == CSTR_LESS_THAN;
+}
+
 std::wstring ComparablePath(const std::wstring& path)
 {
     std::wstring key = FileSystem::LongPath(path);
     while (!key.empty() && IsPathSeparator(key.back()))
         key.pop_back();
-    if (!key.empty())
-        ::CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
     return key;
 }
 

@@ -4,6 +4,7 @@
 #include "logs/LogSource.h"
 
 #include <string>
+#include <string_view>
 
 // Path rules shared by the collection and the clean-up.
 
@@ -14,8 +15,17 @@ bool HasExtension(const std::wstring& path, const std::string& extension);
 // True when the collection copies a file of a row of this kind (namePart: of a name-part row).
 bool CollectionTakes(LogSourceKind kind, const std::wstring& path, const std::wstring& namePart);
 
-// One spelling of a path for comparing paths as Windows does: the "\\?\" form, no trailing
-// separator, lower case. Two spellings of one place give the same text (links aside).
+// Names compared as the file system compares them: ordinal, case ignored (the system's own
+// upper-case table, whatever the user's locale).
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b);
+struct IgnoringCaseLess {
+    bool operator()(std::wstring_view a, std::wstring_view b) const;
+    using is_transparent = void;
+};
+
+// One spelling of a path for comparing paths as Windows does, with EqualIgnoringCase or
+// IgnoringCaseLess: the "\\?\" form, no trailing separator. Two spellings of one place then
+// compare equal (links aside).
 std::wstring ComparablePath(const std::wstring& path);
 
 // What a listed entry is, links followed. Only a link costs a further look at the disk.

@@ -6,6 +6,7 @@
 #include "core/ToolLog.h"
 #include "logs/HiddenUserName.h"
 #include "logs/OutputLayout.h"
+#include "logs/PathHelpers.h"
 
 #include <windows.h>
 
@@ -13,20 +14,7 @@
 
 namespace {
 
-bool EqualIgnoringCase(const wchar_t* a, std::size_t aLength, const wchar_t* b, std::size_t bLength)
-{
-    return ::CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
-}
-
-// Names compared as the file system compares them: ordinal, case ignored.
-struct CaseInsensitiveLess {
-    bool operator()(const std::wstring& a, const std::wstring& b) const
-    {
-        return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                      TRUE) == CSTR_LESS_THAN;
-    }
-};
-using NameSet = std::set<std::wstring, CaseInsensitiveLess>;
+using NameSet = std::set<std::wstring, IgnoringCaseLess>;
 
 NameSet NamesOf(const std::vector<std::string>& names)
 {
@@ -57,8 +45,7 @@ private:
     bool IsOwnTopFile(const FileSystem::Entry& entry) const
     {
         return IsToolLogName(entry.name) ||
-               (listed_ && EqualIgnoringCase(entry.name.c_str(), entry.name.size(), ManifestName,
-                                             std::char_traits<wchar_t>::length(ManifestName)));
+               (listed_ && EqualIgnoringCase(entry.name, ManifestName));
     }
 
     const std::wstring& root_;
@@ -105,11 +92,11 @@ bool Survey::Walk(const std::wstring& folder, bool top)
 
 bool IsToolLogName(const std::wstring& name)
 {
-    static const std::wstring prefix = L"toollog_";
-    static const std::wstring suffix = L".log";
-    return name.size() >= prefix.size() + suffix.size() &&
-           EqualIgnoringCase(name.c_str(), prefix.size(), prefix.c_str(), prefix.size()) &&
-           EqualIgnoringCase(name.c_str() + name.size() - suffix.size(), suffix.size(), suffix.c_str(), suffix.size());
+    constexpr std::wstring_view prefix = L"toollog_";
+    constexpr std::wstring_view suffix = L".log";
+    const std::wstring_view text = name;
+    return text.size() >= prefix.size() + suffix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix) &&
+           EqualIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutput* listed,

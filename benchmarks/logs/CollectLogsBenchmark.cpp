@@ -276,7 +276,7 @@ int Run(unsigned rounds)
         if (manager.CollectLogs(ProgressReport(), &collected) != Success)
             throw std::runtime_error("CollectLogs with its record failed");
         OutputManifest manifest;
-        manifest.Describe(output, manager.userName);
+        manifest.Describe(output, manager.UserName());
         manifest.RecordCollection(collected, {});
         manifest.Write();
         const double withManifest = SecondsSince(start);

@@ -4,6 +4,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/ReplaceAll.h"
 #include "core/TextConversion.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/ProgressChecks.h"
 #include "tests/support/ToolLogReader.h"
 
@@ -27,8 +28,8 @@ TEST_F(CollectLogs, EveryRowLandsInItsPlaceOfTheOutputFolder)
     EXPECT_EQ(expected.folders, actual.folders);
 }
 
-// Asked for progress, the collection counts its files first and reports each one copied; the
-// result and the tool log are those of a collection without progress.
+// Asked for progress, the collection reports the files it will copy as the total and each one
+// copied; the result and the tool log are those of a collection without progress.
 TEST_F(CollectLogs, ProgressCountsEveryCollectedFileOnceAndEndsAtTheTotal)
 {
     PlantSpread();
@@ -41,7 +42,7 @@ TEST_F(CollectLogs, ProgressCountsEveryCollectedFileOnceAndEndsAtTheTotal)
     EXPECT_EQ(expected.files, ReadTree(output).files);
     ExpectProgressAsSeen(reports, expected.files.size());
 
-    // The counting pass writes nothing to the tool log.
+    // Progress adds nothing to the tool log.
     FileSystem::RemoveTree(output);
     ASSERT_EQ(Success, manager->CollectLogs());
     const auto shape = [](const std::vector<std::string>& lines) {
@@ -51,6 +52,25 @@ TEST_F(CollectLogs, ProgressCountsEveryCollectedFileOnceAndEndsAtTheTotal)
         return texts;
     };
     EXPECT_EQ(shape(NewToolLogLines()), shape(withProgress));
+}
+
+// The total is the files the collection tries: a held file is tried (and counted done), a file
+// that is its own copy is not, so the reports reach the total before the last one says so.
+TEST_F(CollectLogs, ProgressTotalIsTheFilesTriedWhenSomeAreHeldOrInPlace)
+{
+    PlantSpread();
+    const HeldFile heldInFolder(localProduct + L"\\editor.log");
+    const HeldFile heldSingle(desktop + L"\\Quillmark.Log");
+    // The row of the service's .txt files writes them where they lie: service.txt is its own copy.
+    const std::wstring saveFolder = install + L"Kelvo Service";
+    manager->SetSavePath(saveFolder);
+    ProgressReports reports;
+
+    ASSERT_EQ(Success, manager->CollectLogs([&](std::size_t done, std::size_t total) { reports.emplace_back(done, total); }));
+    ExpectProgressAsSeen(reports, ExpectedOutput().files.size() - 1);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back(), reports[reports.size() - 2]) << "the last file tried reaches the total";
+    FileSystem::RemoveTree(saveFolder);
 }
 
 TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
@@ -78,8 +98,11 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
     }
 
     // A logon name that could not be read hides nothing.
-    manager->userName = NameForms();
-    ASSERT_EQ(Success, manager->CollectLogs());
+    UserProfile nameless = RunningUserProfile();
+    nameless.names = NameForms();
+    LogFileManager namelessManager(regInfo.get(), nameless);
+    namelessManager.SetSavePath(output);
+    ASSERT_EQ(Success, namelessManager.CollectLogs());
     EXPECT_TRUE(LinesContaining(NewToolLogLines(),
                                 "] [INFO] collecting log: " + WideToUtf8(localProduct) + " [AppdataLocal]\n", 1));
 }

@@ -29,6 +29,8 @@ TEST(CopyTargets, ATakenPlaceGivesANameOfItsOwnThatNothingElseHas)
         {L"C:\\Out\\AIP\\README", 3, L"C:\\Out\\AIP\\README"},
         {L"C:\\Out\\AIP\\readme", 6, L"C:\\Out\\AIP\\readme (row 6)"},
         {L"C:\\Out\\Other\\a.log", 6, L"C:\\Out\\Other\\a.log"},            // another folder: free
+        {L"C:\\Out\\AIP\\\u00c9.log", 3, L"C:\\Out\\AIP\\\u00c9.log"},
+        {L"C:\\Out\\AIP\\\u00e9.LOG", 6, L"C:\\Out\\AIP\\\u00e9 (row 6).LOG"}, // nor does case beyond ASCII
         // The tool's own files at the top are taken from the start; in a category folder they are not.
         {L"C:\\Out\\KelvoPDFEditorInfo.txt", 5, L"C:\\Out\\KelvoPDFEditorInfo (row 5).txt"},
         {L"C:\\Out\\manifest.json", 5, L"C:\\Out\\manifest (row 5).json"},

@@ -92,7 +92,7 @@ void LogPlaces::SetUp()
 
     manager = std::make_unique<LogFileManager>(regInfo.get(), RunningUserProfile());
     manager->SetSavePath(output);
-    user = manager->userName.Account();
+    user = manager->UserName().Account();
     ASSERT_FALSE(user.empty());
 }
 
