@@ -1,6 +1,7 @@
 #include "app/run/ToolRun.h"
 
 #include "app/CollectionSteps.h"
+#include "app/EditorCheck.h"
 #include "app/SingleInstance.h"
 #include "archive/FolderZip.h"
 #include "core/ExceptionText.h"
@@ -58,8 +59,10 @@ std::wstring RefusalText(RunRefusal refusal)
     }
 }
 
-ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile)
-    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo)), profile_(std::move(profile))
+ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile,
+                 AccountFacts* accounts)
+    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo)), profile_(std::move(profile)),
+      ownAccounts_(accounts ? nullptr : SystemAccountFacts()), accounts_(accounts ? *accounts : *ownAccounts_)
 {
     if (!makeProductRegInfo_)
         makeProductRegInfo_ = [](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); };
@@ -70,7 +73,7 @@ ToolRun::~ToolRun() = default;
 
 RunRefusal ToolRun::ClaimStart(bool editorMayRun)
 {
-    if (!editorMayRun && !FindProcessIds(ProductConstants::EditorImage).empty())
+    if (!editorMayRun && !EditorsOfRunSession(FindProcessIds(ProductConstants::EditorImage), accounts_, profile_).empty())
         return RunRefusal::EditorRunning;
     if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_))
         return RunRefusal::AlreadyRunning;
@@ -112,7 +115,9 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
 
 bool ToolRun::EditorRunning()
 {
-    return session_ && !session_->Product().FindProcessIds(ProductConstants::EditorImage).empty();
+    return session_ &&
+           !EditorsOfRunSession(session_->Product().FindProcessIds(ProductConstants::EditorImage), accounts_, profile_)
+                .empty();
 }
 
 void ToolRun::UseOutputFolder(const std::wstring& folder)
@@ -329,6 +334,9 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
     ToolLog::instance().hold();
     // The editor may stay open while its logs are collected; switching needs it closed.
     outcome.refusal = ClaimStart(collecting);
+    // A run in another session working on what the machine shares: waited for a little, then refused.
+    if (outcome.refusal == RunRefusal::None && !machineWideMark_.Claim())
+        outcome.refusal = RunRefusal::AlreadyRunning;
     if (outcome.refusal != RunRefusal::None) {
         ToolLog::instance().dropHeld();
         return outcome;

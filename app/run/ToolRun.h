@@ -1,8 +1,10 @@
 #pragma once
 #include "app/CommandLine.h"
 #include "app/LoggingSession.h"
+#include "app/MachineWideMark.h"
 #include "app/run/OutputManifest.h"
 #include "app/run/RunObserver.h"
+#include "core/AccountFacts.h"
 #include "core/ErrorCode.h"
 #include "core/UniqueHandle.h"
 #include "logs/CollectedFiles.h"
@@ -35,7 +37,10 @@ public:
     using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
 
     // profile: whose run it is (made once at the start; every per-user place and key comes from it).
-    ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile);
+    // accounts: the answers about accounts and sessions the profile was chosen with (the editor
+    // check asks them); the system's when not given.
+    ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile,
+            AccountFacts* accounts = nullptr);
     ~ToolRun();
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
@@ -119,7 +124,10 @@ private:
     IRunObserver& observer_;
     ProductRegInfoFactory makeProductRegInfo_;
     UserProfile profile_;
+    std::unique_ptr<AccountFacts> ownAccounts_; // when none was given
+    AccountFacts& accounts_;
     UniqueKernelHandle instanceMapping_;
+    MachineWideMark machineWideMark_; // held by a command until its end, the switch-off included
     std::unique_ptr<LoggingSession> session_;
     std::wstring defaultOutputFolder_;
     std::wstring systemInfoText_;
