@@ -419,10 +419,10 @@ TEST_F(ToolCommandLine, ARunOfAnotherSessionIsWaitedForThenRefusedWithFive)
     otherRun.join();
     CloseHandle(held);
     EXPECT_EQ(0u, on.exitCode) << on.output;
-    EXPECT_NE(kNothingSwitched, Switches());
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=on preview=on", Switches());
     const ToolCommandRun off = Run(L"/logs:off");
     EXPECT_EQ(0u, off.exitCode) << off.output;
-    EXPECT_EQ(kNothingSwitched, Switches());
+    EXPECT_EQ(kEverythingOff, Switches());
 }
 
 // An editor no other process may open (elevated, another account's) is listed but its memory
@@ -878,6 +878,9 @@ TEST_F(SecondProfile, OnlyAnEditorInTheirSessionKeepsTheirSwitchesAsTheyAre)
 // and unloads it at its end, also when the run stops midway.
 TEST_F(SecondProfile, ASignedOutUsersHiveIsLoadedForTheRunAndUnloadedAfterIt)
 {
+    // Their product settings, which the collection exports.
+    WriteRegString(HKEY_USERS, 0, profile.UsersPath(std::wstring(kVersionKey) + L"\\Preferences\\General"),
+                   L"bShowStartPage", L"1");
     WriteRegString(HKEY_USERS, 0, profile.UsersPath(std::wstring(kVersionKey) + L"\\Advanced"), L"nCacheSize", L"32");
     const std::wstring theirLog = profile.Folder() + L"\\AppData\\Local\\Kelvo PDF Editor\\editor.log";
     WriteTestFile(theirLog, "their log\r\n");
