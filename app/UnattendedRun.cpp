@@ -211,7 +211,7 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     }
 
     ConsoleRunObserver observer(console);
-    ToolRun run(observer, makeProductRegInfo, choice.profile);
+    ToolRun run(observer, makeProductRegInfo, choice.profile, &accounts);
     const ToolRun::CommandOutcome outcome = run.RunCommand(request, outputFolder);
     int exitCode = ExitCodeOfRefusal(outcome.refusal);
     const ErrorCode resultCode = exitCode != ExitSuccess ? Success : run.FirstFailure();

@@ -96,11 +96,12 @@ public:
     bool systemAccount = false;
     std::optional<std::wstring> console;
     std::optional<std::uint32_t> session;
+    std::optional<std::uint32_t> userSession;
 
     bool RunsAsSystemAccount() override { return systemAccount; }
     std::optional<std::wstring> ConsoleUserSid() override { return console; }
     std::optional<std::uint32_t> SessionOfProcess(std::uint32_t) override { return session; }
-    std::optional<std::uint32_t> SessionOfUser(const std::wstring&) override { return session; }
+    std::optional<std::uint32_t> SessionOfUser(const std::wstring&) override { return userSession ? userSession : session; }
 };
 
 } // namespace
@@ -118,8 +119,9 @@ std::unique_ptr<AccountFacts> AccountFactsFromText(const std::wstring& text)
             facts->systemAccount = true;
         else if (name == L"console")
             facts->console = value.empty() ? std::nullopt : std::optional<std::wstring>(value);
-        else if (name == L"session" && !value.empty())
-            facts->session = static_cast<std::uint32_t>(std::wcstoul(value.c_str(), nullptr, 10));
+        else if ((name == L"session" || name == L"user-session") && !value.empty())
+            (name == L"session" ? facts->session : facts->userSession) =
+                static_cast<std::uint32_t>(std::wcstoul(value.c_str(), nullptr, 10));
     }
     return facts;
 }

@@ -25,7 +25,8 @@ public:
 inline constexpr wchar_t AccountFactsTestVariable[] = L"KELVO_TEST_ACCOUNT_FACTS";
 
 // Answers given as text in the form of AccountFactsTestVariable: "system" (else an ordinary user),
-// "console=SID" (empty: nobody), "session=N" (the session of every process and user).
+// "console=SID" (empty: nobody), "session=N" (the session of every process and user),
+// "user-session=N" (the session of every user, when it differs from the processes').
 std::unique_ptr<AccountFacts> AccountFactsFromText(const std::wstring& text);
 
 // The system's answers, or, when AccountFactsTestVariable is set, the answers it gives.

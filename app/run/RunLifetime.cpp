@@ -1,5 +1,6 @@
 #include "app/run/RunLifetime.h"
 
+#include "app/EditorCheck.h"
 #include "app/SingleInstance.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
@@ -9,8 +10,9 @@
 #include "product/ProcessList.h"
 #include "product/ProductConstants.h"
 
-RunLifetime::RunLifetime(RunContext& context, ProductRegInfoFactory makeProductRegInfo)
-    : context_(context), makeProductRegInfo_(std::move(makeProductRegInfo))
+RunLifetime::RunLifetime(RunContext& context, ProductRegInfoFactory makeProductRegInfo, AccountFacts* accounts)
+    : context_(context), makeProductRegInfo_(std::move(makeProductRegInfo)),
+      ownAccounts_(accounts ? nullptr : SystemAccountFacts()), accounts_(accounts ? *accounts : *ownAccounts_)
 {
     if (!makeProductRegInfo_)
         makeProductRegInfo_ = [](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); };
@@ -23,11 +25,19 @@ RunLifetime::~RunLifetime()
 
 RunRefusal RunLifetime::ClaimStart(bool editorMayRun)
 {
-    if (!editorMayRun && !FindProcessIds(ProductConstants::EditorImage).empty())
+    if (!editorMayRun &&
+        !EditorsOfRunSession(FindProcessIds(ProductConstants::EditorImage), accounts_, context_.profile).empty())
         return RunRefusal::EditorRunning;
     if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_))
         return RunRefusal::AlreadyRunning;
     return RunRefusal::None;
+}
+
+bool RunLifetime::EditorRunning()
+{
+    return session_ && !EditorsOfRunSession(session_->Exclusive()->FindProcessIds(ProductConstants::EditorImage),
+                                            accounts_, context_.profile)
+                             .empty();
 }
 
 void RunLifetime::Open(const std::wstring& logFolder)

@@ -1,6 +1,8 @@
 #pragma once
 #include "app/LoggingSession.h"
+#include "app/MachineWideMark.h"
 #include "app/run/RunContext.h"
+#include "core/AccountFacts.h"
 #include "core/UniqueHandle.h"
 
 #include <memory>
@@ -13,7 +15,9 @@ public:
     using ProductRegInfoFactory = LoggingSession::ProductRegInfoFactory;
 
     // makeProductRegInfo: how the product registry object is made (a GetProductRegInfo unless given).
-    RunLifetime(RunContext& context, ProductRegInfoFactory makeProductRegInfo);
+    // accounts: the answers about accounts and sessions the profile was chosen with (the editor
+    // check asks them); the system's when not given.
+    RunLifetime(RunContext& context, ProductRegInfoFactory makeProductRegInfo, AccountFacts* accounts);
     // The session's own end switches off whatever is still on, failures logged.
     ~RunLifetime();
     RunLifetime(const RunLifetime&) = delete;
@@ -22,10 +26,15 @@ public:
     // The editor check (unless the editor may run meanwhile) and the single-instance mark.
     RunRefusal ClaimStart(bool editorMayRun);
     bool HoldsInstanceMark() const { return static_cast<bool>(instanceMapping_); }
+    // A run in another session working on what the machine shares is waited for a little; false
+    // when it still holds the mark. Held until the run's end, the switch-off included.
+    bool ClaimMachineWide() { return machineWideMark_.Claim(); }
     // The tool log's folder (made when missing; a failure is a warning) and the logging session.
     // An empty logFolder holds the log's lines until the output folder is set up.
     void Open(const std::wstring& logFolder);
     bool IsOpen() const { return static_cast<bool>(session_); }
+    // Whether an editor runs in the session the run is for (the run must then not switch).
+    bool EditorRunning();
 
     // Removes the default output folder when it is empty, names the switches that were on before
     // and switches everything off (nothing when nothing was switched on).
@@ -36,7 +45,10 @@ public:
 private:
     RunContext& context_;
     ProductRegInfoFactory makeProductRegInfo_;
+    std::unique_ptr<AccountFacts> ownAccounts_; // when none was given
+    AccountFacts& accounts_;
     UniqueKernelHandle instanceMapping_;
+    MachineWideMark machineWideMark_; // given back after the session's own end
     std::unique_ptr<LoggingSession> session_;
     std::wstring defaultOutputFolder_;
 };

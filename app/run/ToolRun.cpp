@@ -1,7 +1,6 @@
 #include "app/run/ToolRun.h"
 
 #include "core/ToolLog.h"
-#include "product/ProductConstants.h"
 
 std::wstring RefusalText(RunRefusal refusal)
 {
@@ -15,8 +14,9 @@ std::wstring RefusalText(RunRefusal refusal)
     }
 }
 
-ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile)
-    : context_(observer, std::move(profile)), lifetime_(context_, std::move(makeProductRegInfo))
+ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile,
+                 AccountFacts* accounts)
+    : context_(observer, std::move(profile)), lifetime_(context_, std::move(makeProductRegInfo), accounts)
 {
     ToolLog::instance().HideNames(context_.UserName());
 }
@@ -35,11 +35,6 @@ RunRefusal ToolRun::Open(const std::wstring& logFolder)
     return opened.refusal;
 }
 
-bool ToolRun::EditorRunning()
-{
-    return lifetime_.IsOpen() && !Session().Exclusive()->FindProcessIds(ProductConstants::EditorImage).empty();
-}
-
 ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, const std::wstring& outputFolder)
 {
     CommandOutcome outcome;
@@ -48,6 +43,8 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
     ToolLog::instance().hold();
     // The editor may stay open while its logs are collected; switching needs it closed.
     outcome.refusal = ClaimStart(request.command == ToolCommand::Collect);
+    if (outcome.refusal == RunRefusal::None && !lifetime_.ClaimMachineWide())
+        outcome.refusal = RunRefusal::AlreadyRunning;
     if (outcome.refusal != RunRefusal::None) {
         ToolLog::instance().dropHeld();
         return outcome;

@@ -23,7 +23,10 @@ public:
 
     // profile: whose run it is (made once at the start; every per-user place and key comes from
     // it). The tool log hides the forms of its name from here on.
-    ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile);
+    // accounts: the answers about accounts and sessions the profile was chosen with (the editor
+    // check asks them); the system's when not given.
+    ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile,
+            AccountFacts* accounts = nullptr);
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
 
@@ -36,7 +39,7 @@ public:
     RunRefusal Open(const std::wstring& logFolder);
     LoggingSession& Session() { return context_.Session(); }
     const UserProfile& Profile() const { return context_.profile; }
-    bool EditorRunning();
+    bool EditorRunning() { return lifetime_.EditorRunning(); }
     void UseOutputFolder(const std::wstring& folder) { context_.UseOutputFolder(folder); }
 
     // --- a click: one task (RunTasks.h). Returns what it returned, or the code of its failure,

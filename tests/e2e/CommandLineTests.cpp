@@ -2,6 +2,8 @@
 // standard output redirected, no window; and as a person runs it at a command prompt, where its
 // lines go to the console. The stand-in editor is installed and its logs planted; what the program
 // prints, its exit code and what it leaves behind are checked.
+#include "app/MachineWideMark.h"
+#include "app/ProfileChoice.h"
 #include "app/SingleInstance.h"
 #include "core/AccountFacts.h"
 #include "core/FileSystem.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -363,8 +366,8 @@ TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
         EXPECT_EQ(kNothingSwitched, Switches());
         ExpectPlantedLogsUntouched();
     };
-    {
-        const StandInProcess editor;
+    for (const bool unopenable : {false, true}) { // one that cannot be opened runs all the same
+        const StandInProcess editor(L"KelvoPDFEditor.exe", 0, unopenable);
         for (const wchar_t* command : {L"/logs:on", L"/logs:off"})
             expectRefused(command, 4, "Kelvo PDF Editor has been detected to be running.");
     }
@@ -380,6 +383,59 @@ TEST_F(ToolCommandLine, TheStartUpRefusalsEndWithTheirOwnCodesAndChangeNothing)
     for (const wchar_t* command : {L"/logs:on", L"/logs:off", L"/collect /mask /zip"})
         expectRefused(command, 6, "No Editor has been detected.");
     EXPECT_FALSE(FileSystem::Exists(output)) << "the empty output folder is removed";
+}
+
+// A run in another session (another user's, or a deployment tool's as the system account) holds
+// the machine-wide mark: the tool waits a little for it, then refuses with 5 and changes nothing;
+// once it is given back, the tool runs.
+TEST_F(ToolCommandLine, ARunOfAnotherSessionIsWaitedForThenRefusedWithFive)
+{
+    PlantSpread();
+    {
+        MachineWideMark otherRun;
+        ASSERT_TRUE(otherRun.Claim());
+        ASSERT_TRUE(otherRun.Held());
+        for (const wchar_t* command : {L"/logs:off", L"/collect /mask /zip"}) {
+            SCOPED_TRACE(WideToUtf8(command));
+            const ToolCommandRun run = Run(command);
+            EXPECT_EQ(5u, run.exitCode) << run.output;
+            EXPECT_NE(std::string::npos, run.output.find("The tool is already open and running")) << run.output;
+        }
+        EXPECT_EQ(kNothingSwitched, Switches());
+        ExpectPlantedLogsUntouched();
+        EXPECT_FALSE(FileSystem::Exists(output));
+    }
+    // Given back while the tool waits (or before it asks): it runs.
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(held);
+    std::thread otherRun([held] {
+        MachineWideMark mark;
+        EXPECT_TRUE(mark.Claim());
+        SetEvent(held);
+        Sleep(1000);
+    });
+    WaitForSingleObject(held, INFINITE);
+    const ToolCommandRun on = Run(L"/logs:on /components");
+    otherRun.join();
+    CloseHandle(held);
+    EXPECT_EQ(0u, on.exitCode) << on.output;
+    EXPECT_EQ("debug=1 aip=1 sign=1 creator=1 update=on preview=on", Switches());
+    const ToolCommandRun off = Run(L"/logs:off");
+    EXPECT_EQ(0u, off.exitCode) << off.output;
+    EXPECT_EQ(kEverythingOff, Switches());
+}
+
+// An editor no other process may open (elevated, another account's) is listed but its memory
+// cannot be read: the report says so, and the collection does not fail for it.
+TEST_F(ToolCommandLine, AnEditorThatCannotBeOpenedDoesNotFailTheCollection)
+{
+    PlantSpread();
+    const StandInProcess editor(L"KelvoPDFEditor.exe", 0, true);
+    const std::wstring folder = work() / L"Collection";
+    const ToolCommandRun run = Run(L"/collect /keep /out:" + folder);
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, ReadFileText(folder + L"\\KelvoPDFEditorInfo.txt")
+                                     .find("Memory usage: Kelvo PDF Editor running, memory not readable\r\n"));
 }
 
 // The archive is written to a replacement file: a failure while packing (here the disk is full)
@@ -784,6 +840,76 @@ TEST_F(SecondProfile, NoProfileToActForEndsWithEightAndChangesNothing)
     }
     EXPECT_FALSE(FileSystem::Exists(output));
     EXPECT_FALSE(FileSystem::Exists(profile.Folder() + L"\\Desktop"));
+}
+
+// On a shared machine only an editor in the session of the user the run is for keeps their
+// switches as they are; one that cannot be opened counts as in it.
+TEST_F(SecondProfile, OnlyAnEditorInTheirSessionKeepsTheirSwitchesAsTheyAre)
+{
+    struct Row {
+        const char* what;
+        std::wstring facts;
+        bool unopenable;
+        DWORD exitCode;
+    };
+    const Row rows[] = {
+        {"an editor in their session", L"session=2;user-session=2", false, 4},
+        {"an editor that cannot be opened, the system telling the sessions", L"", true, 4},
+        {"an editor in another session", L"session=1;user-session=2", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const GivenAccountFacts facts(row.facts);
+        const StandInProcess editor(L"KelvoPDFEditor.exe", 0, row.unopenable);
+        const std::optional<std::wstring> before = TheirSwitch();
+        const ToolCommandRun on = Run(L"/logs:on /user:" + profile.Sid());
+        EXPECT_EQ(row.exitCode, on.exitCode) << on.output;
+        EXPECT_EQ(row.exitCode == 0 ? std::optional<std::wstring>(L"1") : before, TheirSwitch());
+        if (row.exitCode == 0) {
+            const ToolCommandRun off = Run(L"/logs:off /user:" + profile.Sid());
+            EXPECT_EQ(0u, off.exitCode) << off.output;
+            EXPECT_EQ(L"0", TheirSwitch().value_or(L"none"));
+        }
+    }
+    EXPECT_EQ(kNothingSwitched, Switches());
+}
+
+// A user who is not signed in: the tool loads their NTUSER.DAT under a private name for the run
+// and unloads it at its end, also when the run stops midway.
+TEST_F(SecondProfile, ASignedOutUsersHiveIsLoadedForTheRunAndUnloadedAfterIt)
+{
+    // Their product settings, which the collection exports.
+    WriteRegString(HKEY_USERS, 0, profile.UsersPath(std::wstring(kVersionKey) + L"\\Preferences\\General"),
+                   L"bShowStartPage", L"1");
+    WriteRegString(HKEY_USERS, 0, profile.UsersPath(std::wstring(kVersionKey) + L"\\Advanced"), L"nCacheSize", L"32");
+    const std::wstring theirLog = profile.Folder() + L"\\AppData\\Local\\Kelvo PDF Editor\\editor.log";
+    WriteTestFile(theirLog, "their log\r\n");
+    profile.SignOut();
+    const std::wstring privateName = PrivateHiveName(profile.Sid());
+    const auto expectUnloaded = [&] {
+        EXPECT_FALSE(RegKeyExists(HKEY_USERS, 0, privateName));
+        EXPECT_FALSE(RegKeyExists(HKEY_USERS, 0, profile.Sid()));
+    };
+
+    const ToolCommandRun collect = Run(L"/collect /user:" + profile.Sid());
+    EXPECT_EQ(0u, collect.exitCode) << collect.output;
+    const std::wstring folder = profile.Folder() + L"\\Desktop\\KelvoExtractInfo";
+    EXPECT_EQ("their log\r\n", ReadFileText(folder + L"\\AppdataLocal\\editor.log"));
+    const std::string exported = ReadFileText(folder + L"\\Advance.reg");
+    const std::wstring advanced(reinterpret_cast<const wchar_t*>(exported.data()), exported.size() / sizeof(wchar_t));
+    EXPECT_NE(std::wstring::npos, advanced.find(L"\"nCacheSize\"=\"32\"")) << "read from their loaded hive";
+    expectUnloaded();
+
+    // Stopped midway, after the load: the editor runs, the folder holds the first collection.
+    {
+        const StandInProcess editor;
+        const ToolCommandRun on = Run(L"/logs:on /user:" + profile.Sid());
+        EXPECT_EQ(4u, on.exitCode) << on.output;
+        expectUnloaded();
+    }
+    const ToolCommandRun again = Run(L"/collect /user:" + profile.Sid());
+    EXPECT_EQ(3u, again.exitCode) << again.output;
+    expectUnloaded();
 }
 
 // Run as the system account without /user:, the tool acts for the user at the console.

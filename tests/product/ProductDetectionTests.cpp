@@ -269,6 +269,28 @@ TEST_F(ProductDetectionTest, RunningEditorsAreSummed)
     EXPECT_NEAR(expected - 10.0, std::stod(usage), 1.0);
 }
 
+// An editor no other process may open (elevated, or another account's) still runs: it is left out
+// of the sum, and when it is the only one the memory is "not readable", which is no failure of the
+// product information.
+TEST_F(ProductDetectionTest, AnEditorThatCannotBeOpenedRunsWithItsMemoryUnread)
+{
+    StandInProduct product(StandInVariant::Editor64Evergreen);
+    InspectableRegInfo regInfo;
+    const StandInProcess closed(L"KelvoPDFEditor.exe", 0, true);
+    ASSERT_EQ(std::vector<std::uint32_t>{closed.id()}, regInfo.FindProcessIds(L"KelvoPDFEditor.exe"));
+    double megabytes = 1.5;
+    EXPECT_EQ(GetMemoryInfoFailure, regInfo.GetProcessMemoryUsage(L"KelvoPDFEditor.exe", megabytes));
+    EXPECT_EQ(1.5, megabytes);
+    ProductInfo info;
+    ASSERT_EQ(Success, regInfo.GetProductInfo(info));
+    EXPECT_EQ(L"Kelvo PDF Editor running, memory not readable", info.memoryUsage);
+
+    const StandInProcess open(L"KelvoPDFEditor.exe", 30);
+    megabytes = 0.0;
+    ASSERT_EQ(Success, regInfo.GetProcessMemoryUsage(L"KelvoPDFEditor.exe", megabytes));
+    EXPECT_NEAR(open.workingSetMiB(), megabytes, 1.0) << "the one that can be read, alone";
+}
+
 TEST_F(ProductDetectionTest, NoRunningProcessLeavesTheSumAlone)
 {
     InspectableRegInfo regInfo;

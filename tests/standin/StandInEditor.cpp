@@ -1,10 +1,11 @@
 // A stand-in for the product's processes in tests. One program, four roles, chosen by the
 // command line:
 //
-//   StandInEditor.exe [--mib N] [--ready EVENT]
+//   StandInEditor.exe [--mib N] [--access none] [--ready EVENT]
 //       The editor: touches N MiB of memory so its working set is known, signals the named
 //       event when it is ready, then waits until it is terminated. Tests copy it under the
-//       editor's image name (in any letter case).
+//       editor's image name (in any letter case). With --access none no other process may open
+//       it (an empty access list on itself), as an elevated editor or one of another account.
 //   reg.exe export "KEY" "FILE" /y
 //       A registry tool that never finishes: it starts a child copy of itself that keeps FILE
 //       open and keeps writing to it, writes both process ids to FILE.pids, and waits.
@@ -13,6 +14,7 @@
 //   <any name> --write FILE
 //       That child.
 #include <windows.h>
+#include <aclapi.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -33,11 +35,22 @@ int RunEditor(int argc, wchar_t** argv)
 {
     std::size_t mebibytes = 0;
     const wchar_t* readyEvent = nullptr;
+    bool closed = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::wcscmp(argv[i], L"--mib") == 0)
             mebibytes = static_cast<std::size_t>(std::wcstoul(argv[i + 1], nullptr, 10));
         else if (std::wcscmp(argv[i], L"--ready") == 0)
             readyEvent = argv[i + 1];
+        else if (std::wcscmp(argv[i], L"--access") == 0)
+            closed = std::wcscmp(argv[i + 1], L"none") == 0;
+    }
+    if (closed) {
+        ACL empty;
+        if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION) ||
+            SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, &empty,
+                            nullptr) != ERROR_SUCCESS)
+            return 5;
     }
     if (mebibytes > 0) {
         const std::size_t size = mebibytes << 20;

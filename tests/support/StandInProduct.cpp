@@ -199,7 +199,7 @@ void StandInProduct::SetDisplayVersion(const std::wstring& data) const
     SetOrDeleteValue(HKEY_LOCAL_MACHINE, kUninstallKey + productCode_, view(), L"DisplayVersion", data.c_str());
 }
 
-StandInProcess::StandInProcess(const std::wstring& imageName, unsigned mebibytes)
+StandInProcess::StandInProcess(const std::wstring& imageName, unsigned mebibytes, bool unopenable)
 {
     static unsigned counter = 0;
     wchar_t temp[MAX_PATH + 1] = {};
@@ -225,7 +225,8 @@ StandInProcess::StandInProcess(const std::wstring& imageName, unsigned mebibytes
         SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
 
-    const std::wstring commandLine = L"\"" + image + L"\" --mib " + std::to_wstring(mebibytes) + L" --ready " + eventName;
+    const std::wstring commandLine = L"\"" + image + L"\" --mib " + std::to_wstring(mebibytes) +
+                                     (unopenable ? L" --access none" : L"") + L" --ready " + eventName;
     PROCESS_INFORMATION started{};
     if (!StartProcess(image.c_str(), commandLine, 0, started)) {
         const DWORD error = GetLastError();

@@ -79,10 +79,12 @@ DWORD RunAndWait(const std::wstring& application, const std::wstring& arguments,
 // A running stand-in editor process under the given image name (any letter case), started from a
 // copy of StandInEditor.exe in a private folder. It touches `mebibytes` MiB of memory before the
 // constructor returns, and is terminated (with its copy deleted) by the destructor. Throws
-// std::runtime_error when it cannot be started.
+// std::runtime_error when it cannot be started. An unopenable one lets no other process open it
+// (as an elevated editor, or another account's): it is listed, its memory cannot be read.
 class StandInProcess {
 public:
-    explicit StandInProcess(const std::wstring& imageName = L"KelvoPDFEditor.exe", unsigned mebibytes = 0);
+    explicit StandInProcess(const std::wstring& imageName = L"KelvoPDFEditor.exe", unsigned mebibytes = 0,
+                            bool unopenable = false);
     ~StandInProcess();
     StandInProcess(const StandInProcess&) = delete;
     StandInProcess& operator=(const StandInProcess&) = delete;
