@@ -59,7 +59,8 @@ std::wstring RefusalText(RunRefusal refusal)
 }
 
 ToolRun::ToolRun(IRunObserver& observer, ProductRegInfoFactory makeProductRegInfo, UserProfile profile)
-    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo)), profile_(std::move(profile))
+    : observer_(observer), makeProductRegInfo_(std::move(makeProductRegInfo)), profile_(std::move(profile)),
+      defaultOutputFolder_(DefaultOutputFolder(profile_))
 {
     if (!makeProductRegInfo_)
         makeProductRegInfo_ = [](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); };
@@ -79,7 +80,6 @@ RunRefusal ToolRun::ClaimStart(bool editorMayRun)
 
 RunRefusal ToolRun::Open(const std::wstring& logFolder)
 {
-    defaultOutputFolder_ = DefaultOutputFolder(profile_);
     if (logFolder.empty()) {
         ToolLog::instance().hold();
     } else {
@@ -265,7 +265,9 @@ void ToolRun::End()
     const ToolLogOperation operation;
     // Whatever happens here, the switches below must still be turned off.
     try {
-        if (FileSystem::IsDirectory(defaultOutputFolder_) && FileSystem::ListFolder(defaultOutputFolder_).empty())
+        // Only a run that was opened offered the default folder.
+        if (session_ && FileSystem::IsDirectory(defaultOutputFolder_) &&
+            FileSystem::ListFolder(defaultOutputFolder_).empty())
             FileSystem::RemoveTree(defaultOutputFolder_);
     } catch (const FileSystem::Error& error) {
         LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(std::string(error.what()), UserName());

@@ -52,6 +52,8 @@ public:
     RunRefusal Open(const std::wstring& logFolder);
     LoggingSession& Session() { return *session_; }
     const UserProfile& Profile() const { return profile_; }
+    // The Desktop's output folder of the run's user: what the dialog offers first.
+    const std::wstring& DefaultOutput() const { return defaultOutputFolder_; }
     // The forms of the run's user's name: what masking, the leak check and log lines hide.
     const NameForms& UserName() const { return profile_.names; }
     bool EditorRunning();
