@@ -45,18 +45,18 @@ void CKelvoInfoCollectToolMFCApp::ShowInformationBox(IDialogUi& ui, const std::w
 
 bool CKelvoInfoCollectToolMFCApp::InitInstance()
 {
-    INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
+    // The dialogs use buttons, edits and statics only; no other common control class is set up.
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
     // The folder picker and the taskbar button are COM objects of this thread; the only
     // initialisation of COM in the program.
     const ComInitScope com;
     RegisterForRestart(); // a failure only means no restart
-    const std::unique_ptr<IDialogUi> ui = makeUi();
 
     dialog = std::make_unique<CKelvoInfoCollectToolMFCDlg>(makeUi(), makeProductRegInfo);
     const RunRefusal refused = dialog->ClaimStart();
     if (refused != RunRefusal::None) {
-        ShowInformationBox(*ui, RefusalText(refused));
+        ShowInformationBox(dialog->Ui(), RefusalText(refused));
         return false;
     }
     dialog->DoModal();

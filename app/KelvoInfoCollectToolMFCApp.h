@@ -12,8 +12,8 @@ class CKelvoInfoCollectToolMFCApp {
 public:
     using DialogUiFactory = std::function<std::unique_ptr<IDialogUi>()>;
 
-    // makeUi gives the boxes of the start-up and, a second one, the dialog's; makeProductRegInfo
-    // the product registry objects. Both default to the real ones.
+    // makeUi gives the boxes, of the start-up and of the dialog; makeProductRegInfo the product
+    // registry objects. Both default to the real ones.
     explicit CKelvoInfoCollectToolMFCApp(
         DialogUiFactory makeUi = DialogUiFactory(),
         CKelvoInfoCollectToolMFCDlg::ProductRegInfoFactory makeProductRegInfo =

@@ -28,18 +28,18 @@ DosDateTime ToDosDateTime(int year, int month, int day, int hour, int minute, in
 // offset or the entry count needs them, so nothing is limited to 4 GiB or 65,535 entries.
 // Portable: no Windows headers; the Windows side gives it names and file times (ZipWriter).
 //
-// Each entry's content is cut into blocks (256 KiB unless told) that worker threads (one per core
+// Each entry's content is cut into blocks (1 MiB unless told) that worker threads (one per core
 // unless told) deflate at once, each on its own, and that are joined into one deflate stream; the
 // archive is the same format as a single deflate would give, a little longer for the matches a
-// block cannot take from the one before it (under 1 % on logs). Each block's CRC-32 is combined
-// into the entry's, not worked out again.
+// block cannot take from the one before it (256 KiB blocks made logs' archives 1.5 % longer than
+// 1 MiB ones). Each block's CRC-32 is combined into the entry's, not worked out again.
 // The sources are read and the output is called on the calling thread only. AddFile returns once
 // its source is read; the blocks still being deflated are written by the following calls, and all
 // by Finish().
 //
 // Memory stays bounded whatever the sizes: at most two blocks per worker plus two are in flight,
 // each with its output (a little over a block) and its input buffer; each worker has its
-// compressor's state (about 0.65 MiB), and the output goes through one 1 MiB buffer: about 5 MiB
+// compressor's state (about 0.65 MiB), and the output goes through one 1 MiB buffer: about 14 MiB
 // on two cores. Only the central directory
 // grows, by one record per entry, until Finish() writes it.
 // Errors: compressor failures and names longer than the format allows throw std::runtime_error; whatever
@@ -54,7 +54,7 @@ public:
     using Source = std::function<std::size_t(void* buffer, std::size_t size)>;
 
     // The size of the blocks an entry's content is deflated in, unless told otherwise.
-    static constexpr std::size_t BlockBytes = 256 * 1024;
+    static constexpr std::size_t BlockBytes = 1024 * 1024;
     // One worker per core.
     static unsigned DefaultThreads();
 

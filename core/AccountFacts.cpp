@@ -1,10 +1,10 @@
 #include "core/AccountFacts.h"
 
+#include "core/SessionApi.h"
 #include "core/UniqueHandle.h"
 #include "core/UserProfile.h"
 
 #include <sddl.h>
-#include <wtsapi32.h>
 
 #include <sstream>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 std::wstring SidOfSessionUser(DWORD session)
 {
     HANDLE token = nullptr;
-    if (WTSQueryUserToken(session, &token) && token != nullptr) {
+    if (SessionApi::QueryUserToken(session, &token) && token != nullptr) {
         const UniqueKernelHandle owned(token);
         const std::wstring sid = SidOfToken(token);
         if (!sid.empty())
@@ -25,10 +25,11 @@ std::wstring SidOfSessionUser(DWORD session)
     const auto sessionText = [session](WTS_INFO_CLASS what) {
         LPWSTR text = nullptr;
         DWORD bytes = 0;
-        if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session, what, &text, &bytes) || text == nullptr)
+        if (!SessionApi::QuerySessionInformation(WTS_CURRENT_SERVER_HANDLE, session, what, &text, &bytes) ||
+            text == nullptr)
             return std::wstring();
         std::wstring value = text;
-        WTSFreeMemory(text);
+        SessionApi::FreeMemory(text);
         return value;
     };
     const std::wstring user = sessionText(WTSUserName);
@@ -80,13 +81,13 @@ public:
             return console;
         WTS_SESSION_INFOW* sessions = nullptr;
         DWORD count = 0;
-        if (!WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &sessions, &count))
+        if (!SessionApi::EnumerateSessions(WTS_CURRENT_SERVER_HANDLE, 0, 1, &sessions, &count))
             return std::nullopt;
         std::optional<std::uint32_t> found;
         for (DWORD i = 0; i < count && !found; ++i)
             if (sessions[i].State == WTSActive && SidOfSessionUser(sessions[i].SessionId) == sid)
                 found = sessions[i].SessionId;
-        WTSFreeMemory(sessions);
+        SessionApi::FreeMemory(sessions);
         return found;
     }
 };

@@ -3,10 +3,12 @@
 # under WoW64) and then in the 64-bit one, so their figures stand side by side; where this machine
 # cannot start 32-bit programs, only the 64-bit build runs (and it says so). Figures are printed.
 #   scripts/bench.sh masking [--only folder|files|rules] [--rounds N] [--mib N] [--huge-gib G]
-#       MaskFolder on an output folder against xcopy of it, MaskFile on a big file against a copy,
+#       MaskFolder on an output folder against xcopy of it and against the floor (each file read and
+#       written back through a replacement file, no masking), MaskFile on a big file against a copy,
 #       the masking rules in memory
 #   scripts/bench.sh logs [--rounds N]                  CollectLogs against xcopy /E /I /Y of the same places
-#   scripts/bench.sh startup [--rounds N]               the tool's start until its dialog is ready (median)
+#   scripts/bench.sh startup [--rounds N] [--against EXE] the tool's start until its dialog is ready (median),
+#       beside another build of the tool started in the same rounds
 #   scripts/bench.sh zip [--rounds N]                   PackFolder on an output folder against Info-ZIP zip -r
 #       and 7-Zip 7zz a -tzip of it
 # PRESETS chooses the builds (default: "test test64", or "test64" alone where 32-bit cannot run).

@@ -192,7 +192,7 @@ void CKelvoInfoCollectToolMFCDlg::SetDialogBackground()
 
 void CKelvoInfoCollectToolMFCDlg::ContinueInitDialog()
 {
-    const std::wstring defaultOutputFolder = DefaultOutputFolder(run.Profile());
+    const std::wstring& defaultOutputFolder = run.DefaultOutput();
     ::SetDlgItemTextW(hwnd_, IDC_EDIT_SAVE_PATH, defaultOutputFolder.c_str());
     savePath = defaultOutputFolder;
     run.SetFace("dialog", {});

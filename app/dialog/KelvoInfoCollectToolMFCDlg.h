@@ -39,6 +39,8 @@ public:
 
     // The start-up checks before the window is made (editor, instance): the run's refusal.
     RunRefusal ClaimStart() { return run.ClaimStart(false); }
+    // The boxes and the rest of the user interface, also for the start-up's refusal box.
+    IDialogUi& Ui() { return *ui; }
     bool HoldsInstanceMark() const { return run.HoldsInstanceMark(); }
 
 protected:

@@ -12,7 +12,8 @@
 
 RunLifetime::RunLifetime(RunContext& context, ProductRegInfoFactory makeProductRegInfo, AccountFacts* accounts)
     : context_(context), makeProductRegInfo_(std::move(makeProductRegInfo)),
-      ownAccounts_(accounts ? nullptr : SystemAccountFacts()), accounts_(accounts ? *accounts : *ownAccounts_)
+      ownAccounts_(accounts ? nullptr : SystemAccountFacts()), accounts_(accounts ? *accounts : *ownAccounts_),
+      defaultOutputFolder_(DefaultOutputFolder(context_.profile))
 {
     if (!makeProductRegInfo_)
         makeProductRegInfo_ = [](const UserProfile& user) { return std::make_unique<GetProductRegInfo>(user.registry); };
@@ -42,7 +43,6 @@ bool RunLifetime::EditorRunning()
 
 void RunLifetime::Open(const std::wstring& logFolder)
 {
-    defaultOutputFolder_ = DefaultOutputFolder(context_.profile);
     if (logFolder.empty()) {
         ToolLog::instance().hold();
     } else {
@@ -63,7 +63,9 @@ void RunLifetime::End()
     const ToolLogOperation operation;
     // Whatever happens here, the switches below must still be turned off.
     try {
-        if (FileSystem::IsDirectory(defaultOutputFolder_) && FileSystem::ListFolder(defaultOutputFolder_).empty())
+        // Only a run that was opened offered the default folder.
+        if (session_ && FileSystem::IsDirectory(defaultOutputFolder_) &&
+            FileSystem::ListFolder(defaultOutputFolder_).empty())
             FileSystem::RemoveTree(defaultOutputFolder_);
     } catch (const FileSystem::Error& error) {
         LogLine(LogLevel::Warning) << "delete folder err: " << error.what();

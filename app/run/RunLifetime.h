@@ -33,6 +33,8 @@ public:
     // An empty logFolder holds the log's lines until the output folder is set up.
     void Open(const std::wstring& logFolder);
     bool IsOpen() const { return static_cast<bool>(session_); }
+    // The Desktop's output folder of the run's user: what the dialog offers first.
+    const std::wstring& DefaultOutput() const { return defaultOutputFolder_; }
     // Whether an editor runs in the session the run is for (the run must then not switch).
     bool EditorRunning();
 

@@ -39,6 +39,8 @@ public:
     RunRefusal Open(const std::wstring& logFolder);
     LoggingSession& Session() { return context_.Session(); }
     const UserProfile& Profile() const { return context_.profile; }
+    // The Desktop's output folder of the run's user: what the dialog offers first.
+    const std::wstring& DefaultOutput() const { return lifetime_.DefaultOutput(); }
     bool EditorRunning() { return lifetime_.EditorRunning(); }
     void UseOutputFolder(const std::wstring& folder) { context_.UseOutputFolder(folder); }
 

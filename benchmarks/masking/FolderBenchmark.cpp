@@ -6,6 +6,7 @@
 #include "core/LinkSafeRemoval.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
+#include "masking/CommitQueue.h"
 #include "masking/DataMasking.h"
 #include "masking/LeakCheck.h"
 #include "tests/support/Xcopy.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -61,6 +63,66 @@ double ThreadProcessorSeconds()
     return seconds(kernel) + seconds(user);
 }
 
+// One file of the floor: read and handed to the commit helpers as masking hands it on, whole
+// when it is small, else written here piece by piece into its replacement.
+void RewriteFile(const std::wstring& path, CommitQueue& commits)
+{
+    constexpr std::uint64_t StreamedFileBytes = 4 * 1024 * 1024; // as masking streams big files
+    static std::vector<char> piece(256 * 1024);
+    CommitQueue::Job job;
+    job.target = path;
+    job.source = FileSystem::OpenForReadingToReplace(path);
+    job.replaced = FileSystem::BasicsOf(job.source, path);
+    if (job.replaced.size < StreamedFileBytes) {
+        job.content = commits.SpareBuffer();
+        job.content.resize(static_cast<std::size_t>(job.replaced.size));
+        std::size_t have = 0;
+        while (have < job.content.size()) {
+            const std::size_t read =
+                FileSystem::ReadSome(job.source, job.content.data() + have, job.content.size() - have, path);
+            if (read == 0)
+                break;
+            have += read;
+        }
+        job.content.resize(have);
+    } else {
+        job.file = std::make_unique<FileSystem::ReplacementFile>(path, job.replaced);
+        for (std::size_t read; (read = FileSystem::ReadSome(job.source, piece.data(), piece.size(), path)) != 0;)
+            job.file->write(piece.data(), read);
+    }
+    if (commits.Add(std::move(job)))
+        throw std::runtime_error("the floor could not replace a file");
+}
+
+// The floor under MaskFolder: every file it masks read and written back through a replacement
+// file, by the same helpers flushing and putting the replacements in place, in the same order,
+// with no masking.
+void RewriteFolder(const std::wstring& folder, CommitQueue& commits)
+{
+    const std::vector<FileSystem::Entry> entries = FileSystem::ListFolder(folder);
+    for (const FileSystem::Entry& entry : entries)
+        if (FileSystem::StatusOf(entry) == FileSystem::Type::Regular && DataMasking::IsMaskedFileType(entry.path))
+            RewriteFile(entry.path, commits);
+    for (const FileSystem::Entry& entry : entries)
+        if (!entry.isLink() && FileSystem::StatusOf(entry) == FileSystem::Type::Directory)
+            RewriteFolder(entry.path, commits);
+}
+
+// The floor's wall time; processor: the reading thread's processor seconds.
+double TimeRewriteFolder(const std::wstring& folder, double& processor)
+{
+    const double processorBefore = ThreadProcessorSeconds();
+    const Clock::time_point start = Clock::now();
+    {
+        CommitQueue commits;
+        RewriteFolder(folder, commits);
+        if (commits.Finish())
+            throw std::runtime_error("the floor could not replace a file");
+    }
+    processor = ThreadProcessorSeconds() - processorBefore;
+    return SecondsSince(start);
+}
+
 // counted: as the tool masks, each file's written content recorded for the leak check.
 double TimeMaskFolder(DataMasking& masking, const std::wstring& folder, MaskedContents* counted = nullptr)
 {
@@ -100,7 +162,7 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
                 files.size(), smallFiles, bigFiles, bytes / MiB);
 
     DataMasking masking(Utf8ToWide(BenchmarkUserName));
-    std::vector<double> xcopyTimes, maskTimes, ratios, smallRates, leakTimes;
+    std::vector<double> xcopyTimes, maskTimes, ratios, smallRates, leakTimes, floorTimes, floorRatios;
     for (unsigned round = 1; round <= rounds; ++round) {
         // Each side works on a fresh copy in the system's cache, as after a collection.
         // Each masking works on a fresh copy in the system's cache, as after a collection: once
@@ -152,6 +214,16 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
                     "reading the %.0f MiB alone %.2f s\n",
                     round, rereading, static_cast<unsigned long long>(reread.total), rereading / mask, read / MiB,
                     reading);
+        // The floor, on a fresh copy too.
+        TimeXcopy(planted, masked);
+        double floorProcessor = 0;
+        const double floor = TimeRewriteFolder(masked, floorProcessor);
+        floorTimes.push_back(floor);
+        floorRatios.push_back(mask / floor);
+        std::printf("round %u: the floor (each file read and written back through a replacement file, the same "
+                    "commit helpers, no masking) %.2f s: MaskFolder %.2f of it; the reading thread's processor "
+                    "time %.2f s, masking's %.2f s\n",
+                    round, floor, mask / floor, floorProcessor, processor);
         // The small files alone: the same folder without its big files.
         TimeXcopy(planted, smallOnly);
         for (const PlantedFile& file : files)
@@ -169,6 +241,8 @@ void FolderBenchmark(const std::wstring& parent, unsigned rounds, const std::vec
     std::printf("median of %u: xcopy /E /I /Y %.2f s, MaskFolder %.2f s (%.0f MB/s)\n", rounds, Median(xcopyTimes),
                 Median(maskTimes), bytes / 1e6 / Median(maskTimes));
     std::printf("  MaskFolder/xcopy: %.2f (goal <= 1.5)\n", Median(ratios));
+    std::printf("  MaskFolder/the floor: %.2f (the floor's median %.2f s; goal 1.0)\n", Median(floorRatios),
+                Median(floorTimes));
     std::printf("  small files masked per second: %.0f\n", Median(smallRates));
     std::printf("  leak check / MaskFolder: %.3f (goal <= 0.10; the counting in masking and the check after)\n",
                 Median(leakTimes));

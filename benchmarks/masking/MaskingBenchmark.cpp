@@ -1,5 +1,6 @@
 // Speed and memory of the masking, printed (never asserted):
-//   - MaskFolder on an output folder of about 2,000 files against xcopy of it (FolderBenchmark);
+//   - MaskFolder on an output folder of about 2,000 files against xcopy of it and against the floor,
+//     each file read and written back through a replacement file without masking (FolderBenchmark);
 //   - MaskFile end to end on one big file, against a plain CopyFileW of that file;
 //   - the rules in memory, piece by piece as the run uses them, in MB/s;
 //   - the peak memory of the process (working set and committed memory).

@@ -17,8 +17,11 @@
 //                     switched on); the product's detection alone is also timed in this process
 //   first paint       shown until ready: painted and answering messages
 //
-// startup_benchmark.exe [--rounds N]
-//   --rounds N  timed starts after one untimed warm-up start (default 9)
+// startup_benchmark.exe [--rounds N] [--against EXE]
+//   --rounds N     timed starts after one untimed warm-up start (default 9)
+//   --against EXE  another build of the tool (e.g. a copy of an earlier one), started in the same
+//                  rounds: its ratio to the bare dialog is printed beside the tool's, so a change is
+//                  measured against its baseline under the same load
 //
 // Each start is closed again through the title-bar close request. The stand-in is removed at the
 // end, as are the log switches, the output folder and the lines the tool logged at the drive root.
@@ -245,9 +248,13 @@ void TimeRunOpen(unsigned rounds)
 int wmain(int argc, wchar_t** argv)
 {
     unsigned rounds = 9;
-    for (int i = 1; i + 1 < argc; i += 2)
+    std::wstring against;
+    for (int i = 1; i + 1 < argc; i += 2) {
         if (std::wcscmp(argv[i], L"--rounds") == 0)
             rounds = std::max(1u, static_cast<unsigned>(std::wcstoul(argv[i + 1], nullptr, 10)));
+        else if (std::wcscmp(argv[i], L"--against") == 0)
+            against = argv[i + 1];
+    }
 
     try {
         const bool vendorKeyExisted = UserKeyExists(kVendorKey);
@@ -256,6 +263,7 @@ int wmain(int argc, wchar_t** argv)
         std::vector<double> times, bareTimes, ratios, processStarts, untilDialog, dialogSetUp, firstPaint;
         std::vector<double> bareUntilDialog, bareSetUp, bareFirstPaint;
         std::vector<double> withLibraries;
+        std::vector<double> againstTimes, againstRatios;
         double productDetection = 0;
         {
             StandInProduct product(StandInVariant::Editor64Evergreen);
@@ -266,6 +274,8 @@ int wmain(int argc, wchar_t** argv)
             const StartTimes warmUp = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
             TimeOneStart(BareDialogExe(), L"Bare dialog", work.path());
             TimeProcessStart(work.path());
+            if (!against.empty())
+                TimeOneStart(against, ToolUi::DialogCaption, work.path());
             std::printf("  warm-up: %.0f ms (not counted)\n", warmUp.ready);
             for (unsigned round = 1; round <= rounds; ++round) {
                 const StartTimes tool = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
@@ -282,8 +292,15 @@ int wmain(int argc, wchar_t** argv)
                 bareUntilDialog.push_back(bare.windowMade - process);
                 bareSetUp.push_back(bare.shown - bare.windowMade);
                 bareFirstPaint.push_back(bare.ready - bare.shown);
-                std::printf("  start %u: %.0f ms, bare dialog %.0f ms, ratio %.2f\n", round, tool.ready, bare.ready,
+                std::printf("  start %u: %.0f ms, bare dialog %.0f ms, ratio %.2f", round, tool.ready, bare.ready,
                             tool.ready / bare.ready);
+                if (!against.empty()) {
+                    const StartTimes other = TimeOneStart(against, ToolUi::DialogCaption, work.path());
+                    againstTimes.push_back(other.ready);
+                    againstRatios.push_back(other.ready / bare.ready);
+                    std::printf("; the other build %.0f ms, ratio %.2f", other.ready, other.ready / bare.ready);
+                }
+                std::printf("\n");
                 std::fflush(stdout);
             }
             TimeEditorCheck(rounds);
@@ -303,6 +320,10 @@ int wmain(int argc, wchar_t** argv)
         std::printf("bare dialog: median %.0f ms; the tool's start over the bare dialog's: %.2f (median of the "
                     "rounds' ratios; goal: 1.25 at most)\n",
                     Median(bareTimes), Median(ratios));
+        if (!against.empty())
+            std::printf("the other build (%ls): median %.0f ms, over the bare dialog's: %.2f (median of the rounds' "
+                        "ratios)\n",
+                        against.c_str(), Median(againstTimes), Median(againstRatios));
         std::printf("phases (medians, ms)        tool   bare dialog\n");
         std::printf("  process start           %6.1f   %6.1f   (with the tool's libraries loaded: %.1f)\n",
                     Median(processStarts), Median(processStarts), Median(withLibraries));
