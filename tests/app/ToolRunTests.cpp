@@ -442,6 +442,17 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
         EXPECT_FALSE(file.contains("maskedPlaces")) << file.dump();
     }
 
+    // Every folder below the top, empty ones too, relative with '/' and the user hidden.
+    std::set<std::string> folders;
+    for (const std::wstring& folder : ReadTree(output).folders) {
+        std::string name = HideUserName(folder, user);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        folders.insert(name);
+    }
+    ASSERT_EQ(1u, folders.count("glog/empty")) << "the spread's empty folder is collected";
+    EXPECT_EQ(folders, manifest["folders"].get<std::set<std::string>>()) << manifest["folders"].dump();
+    EXPECT_EQ(folders.size(), manifest["folders"].size());
+
     // Masking: its counts per file by rule, and the leak check. The collection's record stays.
     WriteTestFile(output + L"\\glog\\counts.log", "mail ann@example.com token=abcdefgh by " + WideToUtf8(user) + "\n");
     WriteTestFile(output + L"\\glog\\plain.log", "nothing here\n");
