@@ -8,6 +8,8 @@
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <functional>
 
@@ -76,6 +78,10 @@ TEST_F(AppDialogTest, CollectLogsCollectsExportsReportsClearsAndOpensTheFolder)
     // The old logs are gone, what the clean-up leaves is still there.
     for (const PlantedFile& file : planted)
         EXPECT_EQ(file.survivesCollection(), FileSystem::Exists(file.source)) << testing::PrintToString(file.source);
+
+    // The manifest names the dialog as the face, with no switches.
+    const nlohmann::json manifest = nlohmann::json::parse(tree.files.at(L"manifest.json"));
+    EXPECT_EQ((nlohmann::json{{"kind", "dialog"}, {"switches", nlohmann::json::array()}}), manifest["face"]);
 }
 
 TEST_F(AppDialogTest, CollectLogsAsksBeforeWritingIntoAFolderThatHoldsMore)

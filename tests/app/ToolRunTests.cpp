@@ -4,6 +4,7 @@
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
+#include "core/SystemErrorText.h"
 #include "core/TextConversion.h"
 #include "logs/HiddenUserName.h"
 #include "product/GetProductRegInfo.h"
@@ -267,6 +268,7 @@ struct ExpectedRow {
     std::size_t found, copied;
     std::vector<std::string> skipped; // reasons
     std::size_t deleted, keptNotCollected, failedToDelete;
+    std::string failedEnding = {}; // the one file whose copy failed
 };
 
 // bytes holds text as UTF-8 or as UTF-16LE.
@@ -281,8 +283,9 @@ bool HoldsText(const std::string& bytes, const std::wstring& text)
 }
 
 // Every field of the manifest read back after a collection with held logs (in a folder row and
-// in a single-file row), a log the clean-up cannot delete and a failed export; then after masking,
-// and after a second collection and a clear.
+// in a single-file row), a log whose copy fails (a folder stands where the copy must go), a log the
+// clean-up cannot delete and a failed export; then after masking, and after a second collection
+// and a clear.
 TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
 {
     PlantSpread();
@@ -297,6 +300,9 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
     WriteTestFile(roamingVendor + L"\\AIP\\mip\\trace.miplog", "mip trace");
     FileSystem::RemoveTree(roamingProduct + L"\\CaptureLog");
     FileSystem::MakeDirectories(output + L"\\Preferences.reg"); // the export cannot write its file
+    const std::wstring blocked = localProduct + L"\\blocked.log";
+    WriteTestFile(blocked, "its copy fails");
+    FileSystem::MakeDirectories(output + L"\\AppdataLocal\\blocked.log"); // the copy cannot be written
     Open(output);
     {
         const HeldFile holdingInFolder(localProduct + L"\\editor.log");
@@ -330,7 +336,7 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
         {"\\glog", "whole folder", "", true, 2, 2, {}, 2, 0, 0},
         {"\\Kelvo Service\\Log", ".txt files", "Update", true, 2, 2, {}, 1, 0, 1},
         {"\\AIP\\mip", "whole folder", "AIP", true, 3, 3, {}, 3, 0, 0},
-        {"\\Local\\Kelvo PDF Editor", ".log files", "AppdataLocal", true, 2, 1, {"held by another process"}, 1, 1, 0},
+        {"\\Local\\Kelvo PDF Editor", ".log files", "AppdataLocal", true, 3, 1, {"held by another process"}, 1, 2, 0, "\\blocked.log"},
         {"\\Kelvo Service", ".txt files", "", true, 1, 1, {}, 1, 0, 0},
         {"AIP", "whole folder", "", true, 2, 2, {}, 2, 0, 0},
         {"\\Composer-Log", "whole folder", "", true, 1, 1, {}, 1, 0, 0},
@@ -370,7 +376,21 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
             EXPECT_EQ(std::string::npos, skipped["path"].get<std::string>().find(WideToUtf8(user)));
         }
         EXPECT_EQ(expected.skipped, reasons);
-        EXPECT_TRUE(row["failed"].empty());
+        if (expected.failedEnding.empty()) {
+            EXPECT_TRUE(row["failed"].empty());
+        } else {
+            ASSERT_EQ(1u, row["failed"].size());
+            // The source's path, and the system's reason: neither a held file's nor a full disk's.
+            const std::string path = row["failed"][0]["path"];
+            const std::string error = row["failed"][0]["error"];
+            EXPECT_EQ(expected.placeEnding + expected.failedEnding, path.substr(path.size() - std::min(path.size(), expected.placeEnding.size() + expected.failedEnding.size())));
+            EXPECT_EQ(std::string::npos, path.find(WideToUtf8(user)));
+            std::wstring reason = SystemErrorText(ERROR_ACCESS_DENIED);
+            while (!reason.empty() && std::iswspace(reason.back()))
+                reason.pop_back();
+            EXPECT_EQ(0u, error.rfind("cannot copy file: " + WideToUtf8(reason) + " [", 0)) << error;
+            EXPECT_EQ(std::string::npos, error.find(WideToUtf8(user))) << error;
+        }
         EXPECT_EQ((nlohmann::json{{"deleted", expected.deleted},
                                   {"keptNotCollected", expected.keptNotCollected},
                                   {"failedToDelete", expected.failedToDelete}}),
@@ -421,6 +441,17 @@ TEST_F(ToolRunTest, TheManifestRecordsEveryFieldOfEachUnit)
         EXPECT_EQ(masked, file["masking"]) << file.dump();
         EXPECT_FALSE(file.contains("maskedPlaces")) << file.dump();
     }
+
+    // Every folder below the top, empty ones too, relative with '/' and the user hidden.
+    std::set<std::string> folders;
+    for (const std::wstring& folder : ReadTree(output).folders) {
+        std::string name = HideUserName(folder, user);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        folders.insert(name);
+    }
+    ASSERT_EQ(1u, folders.count("glog/empty")) << "the spread's empty folder is collected";
+    EXPECT_EQ(folders, manifest["folders"].get<std::set<std::string>>()) << manifest["folders"].dump();
+    EXPECT_EQ(folders.size(), manifest["folders"].size());
 
     // Masking: its counts per file by rule, and the leak check. The collection's record stays.
     WriteTestFile(output + L"\\glog\\counts.log", "mail ann@example.com token=abcdefgh by " + WideToUtf8(user) + "\n");

@@ -170,6 +170,11 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
         const bool packed = row.packs && !(row.faults & PackingFails);
         EXPECT_EQ(!packed, json["archive"].is_null()) << printed;
         EXPECT_EQ(packed, FileSystem::IsRegularFile(folder + L".zip"));
+        EXPECT_EQ(WideToUtf8(folder), json["folder"]) << printed;
+        if (packed) {
+            EXPECT_EQ(WideToUtf8(folder + L".zip"), json["archive"]["path"]) << printed;
+            EXPECT_EQ(FileSystem::ReadWholeFile(folder + L".zip").size(), json["archive"]["size"]) << printed;
+        }
         EXPECT_EQ("Result: " + std::to_string(row.result) + ",", resultLine.substr(0, resultLine.find(',') + 1))
             << printed;
         EXPECT_EQ(ExitCodeOf(row.result), run.exitCode) << printed;
@@ -202,6 +207,38 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
             FileSystem::RemoveTree(desktop + L"\\Glancer.log");
         if (FileSystem::Exists(folder + L".zip"))
             FileSystem::RemoveTree(folder + L".zip");
+    }
+}
+
+// /json's line stays below 2,048 characters: a warning too long for it (here the refusal of an
+// /out: folder, which names the folder) is counted in warningsLeftOff instead, which is there
+// only then.
+TEST_F(UnattendedExitCode, JsonCountsTheWarningsThatDoNotFitItsLine)
+{
+    struct Row {
+        std::size_t folderLength;
+        bool fits;
+    };
+    for (const Row& row : {Row{300, true}, Row{1800, true}, Row{2100, false}, Row{5000, false}}) {
+        SCOPED_TRACE(row.folderLength);
+        const std::wstring folder = L"C:\\" + std::wstring(row.folderLength - 3, L'f');
+        const Outcome run = Run({L"/collect", L"/json", L"/out:" + folder});
+        EXPECT_EQ(ExitBadOutputFolder, run.exitCode);
+        ASSERT_FALSE(run.lines.empty());
+        const std::string line = run.lines.back();
+        EXPECT_LT(line.size(), 2048u);
+        const nlohmann::json json = nlohmann::json::parse(line);
+        EXPECT_EQ(ExitBadOutputFolder, json["exitCode"]);
+        if (row.fits) {
+            ASSERT_EQ(1u, json["warnings"].size()) << line.substr(0, 200);
+            EXPECT_EQ("/out:" + WideToUtf8(folder) + ": is longer than 243 characters, the longest folder the registry "
+                      "export can write into",
+                      json["warnings"][0]);
+            EXPECT_FALSE(json.contains("warningsLeftOff")) << line.substr(0, 200);
+        } else {
+            EXPECT_TRUE(json["warnings"].empty()) << line.substr(0, 200);
+            EXPECT_EQ(1, json["warningsLeftOff"]) << line.substr(0, 200);
+        }
     }
 }
 
