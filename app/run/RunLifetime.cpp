@@ -29,7 +29,7 @@ RunRefusal RunLifetime::ClaimStart(bool editorMayRun)
     if (!editorMayRun &&
         !EditorsOfRunSession(FindProcessIds(ProductConstants::EditorImage), accounts_, context_.profile).empty())
         return RunRefusal::EditorRunning;
-    if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_))
+    if (!ClaimSingleInstance(InstanceSectionName, instanceMapping_) || !machineWideMark_.Claim())
         return RunRefusal::AlreadyRunning;
     return RunRefusal::None;
 }

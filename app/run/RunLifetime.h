@@ -23,12 +23,13 @@ public:
     RunLifetime(const RunLifetime&) = delete;
     RunLifetime& operator=(const RunLifetime&) = delete;
 
-    // The editor check (unless the editor may run meanwhile) and the single-instance mark.
+    // The editor check (unless the editor may run meanwhile), the single-instance mark of this
+    // session and the machine-wide mark: a run in another session working on what the machine
+    // shares is waited for a little, then refused. Both marks are held until the run's end, the
+    // switch-off included; call it on the thread that ends the run (a mutex belongs to the thread
+    // that took it).
     RunRefusal ClaimStart(bool editorMayRun);
     bool HoldsInstanceMark() const { return static_cast<bool>(instanceMapping_); }
-    // A run in another session working on what the machine shares is waited for a little; false
-    // when it still holds the mark. Held until the run's end, the switch-off included.
-    bool ClaimMachineWide() { return machineWideMark_.Claim(); }
     // The tool log's folder (made when missing; a failure is a warning) and the logging session.
     // An empty logFolder holds the log's lines until the output folder is set up.
     void Open(const std::wstring& logFolder);

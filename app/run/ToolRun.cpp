@@ -43,8 +43,6 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
     ToolLog::instance().hold();
     // The editor may stay open while its logs are collected; switching needs it closed.
     outcome.refusal = ClaimStart(request.command == ToolCommand::Collect);
-    if (outcome.refusal == RunRefusal::None && !lifetime_.ClaimMachineWide())
-        outcome.refusal = RunRefusal::AlreadyRunning;
     if (outcome.refusal != RunRefusal::None) {
         ToolLog::instance().dropHeld();
         return outcome;

@@ -2,6 +2,7 @@
 // installed and its logs planted: the dialog is found and clicked, every message box is read and
 // answered, and what the program leaves behind is checked (the output folder, the product's old
 // logs, the log switches in the registry and the file system).
+#include "app/MachineWideMark.h"
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "tests/e2e/ProductSwitches.h"
@@ -356,6 +357,20 @@ TEST_F(ToolEndToEnd, ASecondInstanceIsRefusedAndTheFirstGoesOn)
     RequestClose(dialog);
     ExpectEndsWithoutAnotherWindow(first, dialog);
     EXPECT_EQ(everythingOff, Switches());
+}
+
+// The dialog switches the machine's shared logs on at its start and off at its end: a run of
+// another session holding the machine-wide mark is waited for, then refuses the dialog's start.
+TEST_F(ToolEndToEnd, ARunOfAnotherSessionRefusesTheDialogsStart)
+{
+    MachineWideMark otherRun;
+    ASSERT_TRUE(otherRun.Claim());
+    DrivenProcess& tool = Start();
+    const MessageBoxView box = tool.WaitForBox(ToolUi::RefusalCaption);
+    EXPECT_EQ(L"The tool is already open and running, and cannot be opened multiple times.", box.text);
+    tool.Answer(box, IDOK);
+    ExpectEndsWithoutAnotherWindow(tool, box.window);
+    EXPECT_EQ(nothingSwitched, Switches());
 }
 
 TEST_F(ToolEndToEnd, CloseIsRefusedWhileTheEditorRunsAndAcceptedAfterItEnds)
