@@ -176,6 +176,8 @@ int RunUnattended(const CommandLineRequest& request, ConsoleOutput& console,
     switch (request.command) {
     case ToolCommand::Usage:
         PrintLines(console, UsageText());
+        if (request.json)
+            console.Line(JsonSummary(ExitSuccess, Success, std::wstring(), nullptr, {}));
         return ExitSuccess;
     case ToolCommand::NotUnderstood:
         console.Line(L"Command line not understood: " + request.whyNotUnderstood);

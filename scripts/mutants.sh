@@ -74,7 +74,7 @@ leak-form-holds-other|masking/LeakCheck.cpp|masking_tests LeakCheck.*|a form tha
 overwrite-top-name-case|logs/PreviousOutput.cpp|logs_tests PreviousOutput.*|/overwrite: manifest.json and toollog_*.log at the top matched in any case|TRUE) == CSTR_EQUAL;|FALSE) == CSTR_EQUAL;
 overwrite-listed-case|logs/PreviousOutput.cpp|logs_tests PreviousOutput.*|/overwrite: the manifest's names matched in any case|TRUE) == CSTR_LESS_THAN;|FALSE) == CSTR_LESS_THAN;
 overwrite-trailing-space|logs/PreviousOutput.cpp|logs_tests PreviousOutput.*|/overwrite: a name Windows would trim is never the tool's|if (entry.isLink() \|\| entry.name.back() == L'.' \|\| entry.name.back() == L' ') {|if (entry.isLink() \|\| entry.name.back() == L'.') {
-overwrite-toollog-deep|logs/PreviousOutput.cpp|logs_tests PreviousOutput.*|/overwrite: tool logs only at the top; one in a category folder is foreign|} else if (top && IsOwnTopFile(entry)) {|} else if (IsOwnTopFile(entry)) {
+overwrite-toollog-deep|logs/PreviousOutput.cpp|logs_tests PreviousOutput.*|/overwrite: tool logs only at the top; one in a category folder is foreign|} else if (top && IsOwnTopFile(entry)) {|} else if ((top \|\| IsToolLogName(entry.name)) && IsOwnTopFile(entry)) {
 EOF
 )
 

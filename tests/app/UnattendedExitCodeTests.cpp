@@ -210,6 +210,17 @@ TEST_F(UnattendedExitCode, IsTheFirstFailedStepsCodeAndPackingCountsOnlyAlone)
     }
 }
 
+// /json goes with any command, the usage too: a script that asks for it always gets its object.
+TEST_F(UnattendedExitCode, TheUsageWithJsonEndsWithItsObject)
+{
+    const Outcome run = Run({L"/?", L"/json"});
+    EXPECT_EQ(ExitSuccess, run.exitCode);
+    ASSERT_LE(2u, run.lines.size());
+    EXPECT_EQ("Usage: KelvoInfoCollectTool [command]", run.lines.front());
+    EXPECT_EQ("{\"exitCode\":0,\"resultCode\":0,\"folder\":\"\",\"archive\":null,\"warnings\":[],\"leakCheck\":{\"ran\":false}}",
+              run.lines.back());
+}
+
 // /json's line stays below 2,048 characters: a warning too long for it (here the refusal of an
 // /out: folder, which names the folder) is counted in warningsLeftOff instead, which is there
 // only then.

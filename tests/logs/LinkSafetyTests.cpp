@@ -2,8 +2,11 @@
 
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
+#include "logs/CollectedFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixLink.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -74,9 +77,21 @@ TEST_F(LinksInLogPlaces, CopyingEndsOnLinkCycles)
     MakeLink(roamingProduct + L"\\macros", roamingProduct + L"\\macros\\Team\\loop");
     MakeLink(outside->path(), localProduct + L"\\glog\\to outside");
 
-    ASSERT_EQ(Success, manager->CollectLogs());
+    CollectedFiles collected;
+    ASSERT_EQ(Success, manager->CollectLogs(ProgressReport(), &collected));
     const Tree tree = ReadTree(output);
     EXPECT_EQ(1u, tree.files.count(L"glog\\2024\\03\\trace.bin"));
+    // Each link back up is passed over, with its reason, in the record of its row.
+    std::vector<CollectedFiles::PathNote> passedOver;
+    for (const CollectedFiles::Row& row : collected.Rows()) {
+        for (auto [path, why] : row.skipped) {
+            std::replace(path.begin(), path.end(), L'/', L'\\'); // the table writes some places with '/'
+            passedOver.emplace_back(path, why);
+        }
+    }
+    EXPECT_EQ((std::vector<CollectedFiles::PathNote>{{localProduct + L"\\glog\\2024\\back to glog", "a link back up the tree"},
+                                                     {roamingProduct + L"\\macros\\Team\\loop", "a link back up the tree"}}),
+              passedOver);
     EXPECT_EQ(0u, tree.folders.count(L"glog\\2024\\back to glog"));
     EXPECT_EQ(0u, tree.folders.count(L"Team\\loop"));
     EXPECT_EQ(1u, tree.files.count(L"Team\\deep\\deep.macro"));
