@@ -52,7 +52,8 @@ std::wstring InCase(const std::wstring& text, bool upper)
     return folded;
 }
 
-std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, const std::wstring& replacement)
+std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, const std::wstring& replacement,
+                              bool wholeNamesOnly)
 {
     if (names.empty() || replacement.empty())
         return text;
@@ -61,10 +62,16 @@ std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, 
     std::vector<std::wstring> forms;
     for (const std::wstring& form : names.Forms())
         forms.push_back(InCase(form, true));
-    const auto longestAt = [&folded, &forms](const std::wstring&, std::size_t at) {
+    const auto inWord = [&folded](std::size_t at) {
+        return at < folded.size() && ::IsCharAlphaNumericW(folded[at]) != FALSE;
+    };
+    const auto longestAt = [&](const std::wstring&, std::size_t at) {
         std::size_t matched = 0;
+        if (wholeNamesOnly && at > 0 && inWord(at - 1))
+            return matched;
         for (const std::wstring& form : forms)
-            if (form.size() > matched && folded.compare(at, form.size(), form) == 0)
+            if (form.size() > matched && folded.compare(at, form.size(), form) == 0 &&
+                !(wholeNamesOnly && inWord(at + form.size())))
                 matched = form.size();
         return matched;
     };

@@ -123,7 +123,7 @@ void ToolLog::write(LogLevel level, const std::string& text)
     std::snprintf(millisecondText, sizeof millisecondText, "%03d", milliseconds);
     const std::string line = "[" + FormatTime(LocalTime(seconds), "%Y-%m-%d %H:%M:%S") + "." + millisecondText +
                              "] [" + LevelText(level) + "] " +
-                             (hiddenNames.empty() ? text : WideToUtf8(ReplaceNameForms(Utf8ToWide(text), hiddenNames, L"***"))) +
+                             (hiddenNames.empty() ? text : WideToUtf8(ReplaceNameForms(Utf8ToWide(text), hiddenNames, L"***", true))) +
                              "\n";
 
     if (held) {

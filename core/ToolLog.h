@@ -25,7 +25,8 @@ public:
     void hold();
     void dropHeld();
     // The forms of the run's user's name: every line written from now on has them, in any case,
-    // as "***", so that no caller has to hide them from paths and error texts. No forms hide nothing.
+    // as "***" where they stand as a whole name (a path's folder, a word of an error text), so
+    // that no caller has to hide them from paths and error texts. No forms hide nothing.
     void HideNames(NameForms forms);
     void write(LogLevel level, const std::string& text);
     void close();

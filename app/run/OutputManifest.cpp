@@ -15,8 +15,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int ManifestFormat = 1;
-
 std::string UtcNow()
 {
     SYSTEMTIME now{};
@@ -57,20 +55,6 @@ void ListFiles(const std::wstring& folder, bool top, std::vector<FileSystem::Ent
     }
 }
 
-std::vector<std::string> StringsOf(const Json& list, const char* field)
-{
-    std::vector<std::string> strings;
-    if (!list.is_array())
-        return strings;
-    for (const Json& item : list) {
-        if (field && item.is_object() && item.contains(field) && item[field].is_string())
-            strings.push_back(item[field].get<std::string>());
-        else if (!field && item.is_string())
-            strings.push_back(item.get<std::string>());
-    }
-    return strings;
-}
-
 } // namespace
 
 struct OutputManifest::Document {
@@ -80,7 +64,7 @@ struct OutputManifest::Document {
 OutputManifest::OutputManifest() : document_(std::make_unique<Document>())
 {
     Json& json = document_->json;
-    json["format"] = ManifestFormat;
+    json["format"] = Format;
     json["tool"] = {{"name", "Kelvo Info Collect Tool"}, {"version", "1.0.0.0"}, {"bits", sizeof(void*) * 8}};
 }
 
@@ -120,7 +104,7 @@ void OutputManifest::Describe(const std::wstring& folder, const NameForms& userN
         if (!FileSystem::IsRegularFile(path))
             return;
         Json earlier = Json::parse(FileSystem::ReadWholeFile(path));
-        if (!earlier.is_object() || earlier.value("format", 0) != ManifestFormat)
+        if (!earlier.is_object() || earlier.value("format", 0) != Format)
             return;
         for (const char* kept : {"units", "collection", "writtenFiles", "files", "leakCheck"}) {
             if (earlier.contains(kept))
@@ -256,25 +240,6 @@ std::string OutputManifest::Text()
     if (!json.contains("leakCheck"))
         json["leakCheck"] = {{"ran", false}, {"files", Json::array()}};
     return json.dump(2) + "\n";
-}
-
-std::optional<ListedOutput> OutputManifest::ReadListing(const std::wstring& folder)
-{
-    try {
-        const std::wstring path = folder + L"\\" + ManifestName;
-        if (!FileSystem::IsRegularFile(path))
-            return std::nullopt;
-        const Json manifest = Json::parse(FileSystem::ReadWholeFile(path));
-        if (!manifest.is_object() || manifest.value("format", 0) != ManifestFormat || !manifest.contains("files"))
-            return std::nullopt;
-        ListedOutput listed;
-        listed.files = StringsOf(manifest["files"], "path");
-        if (manifest.contains("folders"))
-            listed.folders = StringsOf(manifest["folders"], nullptr);
-        return listed;
-    } catch (const std::exception&) {
-        return std::nullopt; // unreadable: as if there were none
-    }
 }
 
 void OutputManifest::Write()

@@ -23,6 +23,7 @@
 // keeps what that one recorded, unless this run collects into it afresh.
 class OutputManifest {
 public:
+    static constexpr int Format = 1; // its "format": what ReadListing understands
     OutputManifest();
     ~OutputManifest();
     OutputManifest(const OutputManifest&) = delete;

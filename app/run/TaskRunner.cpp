@@ -5,7 +5,6 @@
 
 TaskOutcome TaskRunner::Run(const RunTask& task)
 {
-    const ToolLogOperation operation;
     TaskOutcome outcome;
     try {
         outcome.code = task.work(context_);

@@ -24,7 +24,7 @@ struct TaskOutcome {
     std::wstring refusalDetail;
 };
 
-// Runs tasks, each as one operation of the tool log, and is the one place their failures are
+// Runs tasks (within the operation of the tool log of whoever runs them), and is the one place their failures are
 // caught: a failure is reported through the context (logged, remembered, told), the manifest's
 // open unit ends with its code, and the tasks after it do not run.
 class TaskRunner {

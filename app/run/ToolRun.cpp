@@ -57,7 +57,11 @@ ToolRun::CommandOutcome ToolRun::RunCommand(const CommandLineRequest& request, c
                          OpenProductTask(true)};
     for (RunTask& task : CommandTasks(request, outputFolder, outcome.pack))
         tasks.push_back(std::move(task));
-    const TaskOutcome last = runner_.RunAll(tasks);
+    TaskOutcome last;
+    {
+        const ToolLogOperation operation;
+        last = runner_.RunAll(tasks);
+    }
     outcome.refusal = last.refusal;
     outcome.refusalDetail = last.refusalDetail;
     ToolLog::instance().dropHeld();

@@ -168,3 +168,29 @@ TEST_F(ToolLogTest, ClosingWhileAnotherThreadWritesLosesNoLine)
     }
     EXPECT_EQ(Lines, count);
 }
+
+// The run's user's name forms are hidden in every line where they stand as a whole name, and
+// only there: a word that holds one keeps its letters.
+TEST_F(ToolLogTest, HidesTheUsersNameFormsWhereTheyStandAsAWholeName)
+{
+    struct Case {
+        const char* line;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"file sys err: C:\\Users\\ROOT\\Desktop\\x.log", "file sys err: C:\\Users\\***\\Desktop\\x.log"},
+        {"copy C:/Users/root.CORP/a", "copy C:/Users/***/a"},
+        {"keyroot machine:1", "keyroot machine:1"},
+        {"rooted roots", "rooted roots"},
+        {"root", "***"},
+    };
+    ToolLog::instance().HideNames(NameForms(L"Root", L"root.corp"));
+    for (const Case& c : cases)
+        LogLine(LogLevel::Info) << c.line;
+    ToolLog::instance().HideNames(NameForms());
+    LogLine(LogLevel::Info) << "root";
+    const std::string content = Content();
+    for (const Case& c : cases)
+        EXPECT_NE(std::string::npos, content.find(std::string("] [INFO] ") + c.written + "\r\n")) << c.line;
+    EXPECT_NE(std::string::npos, content.find("] [INFO] root\r\n")) << "no forms hide nothing";
+}
