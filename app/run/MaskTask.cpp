@@ -19,12 +19,11 @@ void CheckForLeaks(RunContext& context, const std::wstring& folder, const Masked
             result.total += inManifest;
             context.manifest.RecordLeakCheck(result);
         }
-    }
-    if (result.checked)
         LogLine(LogLevel::Info) << "leak check: the user name occurs " << result.total << " times in "
                                 << result.findings.size() << " files and names";
-    else
+    } else {
         LogLine(LogLevel::Info) << "leak check: the user name is too short to look for";
+    }
     context.observer.LeakChecked(result);
     context.lastLeakCheck = result;
 }
