@@ -3,9 +3,13 @@
 // messages), with the stand-in editor installed and not running. Goal: median under 1 s, and
 // within 1.25 times a bare dialog's start.
 //
+// The tool started is a copy of the tool under test without debug information, as the release exe
+// ships (a test build carries tens of megabytes of it, which Wine reads at every start).
+//
 // Each round also starts bare_dialog.exe (beside this program), which shows the tool's own dialog
-// template and does nothing else, and the same program ending at once; the ratio of the tool's
-// start to the bare dialog's is printed in the same run. The tool's start is split by phase, seen
+// template and does nothing else, the same program asking Windows Installer for the editor first
+// (the product's detection, which the tool's start needs before its dialog: the floor), and the
+// same program ending at once; the ratios of the tool's start to both are printed in the same run. The tool's start is split by phase, seen
 // from outside:
 //   process start     starting a process that ends at once (the bare program with --exit); the
 //                     same with the tool's system libraries loaded first (--libraries) is printed
@@ -139,10 +143,11 @@ struct StartTimes {
 
 // One start of a program with a dialog: the times until it is ready. It is closed again before
 // returning.
-StartTimes TimeOneStart(const std::wstring& exe, const std::wstring& caption, const std::wstring& currentFolder)
+StartTimes TimeOneStart(const std::wstring& exe, const std::wstring& caption, const std::wstring& currentFolder,
+                        const wchar_t* arguments = L"")
 {
     const Clock::time_point start = Clock::now();
-    DrivenProcess program(exe, L"", currentFolder);
+    DrivenProcess program(exe, arguments, currentFolder);
     StartTimes times;
     HWND dialog = nullptr;
     // Fine-grained polling: the figures are meant to be accurate to a few milliseconds.
@@ -168,6 +173,12 @@ StartTimes TimeOneStart(const std::wstring& exe, const std::wstring& caption, co
     RequestClose(dialog);
     program.WaitForExit();
     return times;
+}
+
+// The tool under test without its debug information (made by the build beside this program).
+std::wstring StrippedToolExe()
+{
+    return WindowsPathOfBuildFile(STARTUP_TOOL_EXE);
 }
 
 std::wstring BareDialogExe()
@@ -260,6 +271,7 @@ int wmain(int argc, wchar_t** argv)
         const bool vendorKeyExisted = UserKeyExists(kVendorKey);
         const std::wstring output = OutputFolder();
         const bool outputExisted = FileSystem::Exists(output);
+        std::vector<double> floorTimes, floorRatios;
         std::vector<double> times, bareTimes, ratios, processStarts, untilDialog, dialogSetUp, firstPaint;
         std::vector<double> bareUntilDialog, bareSetUp, bareFirstPaint;
         std::vector<double> withLibraries;
@@ -268,18 +280,23 @@ int wmain(int argc, wchar_t** argv)
         {
             StandInProduct product(StandInVariant::Editor64Evergreen);
             TempFolder work;
-            std::printf("Start-up of %ls until its dialog is ready (stand-in editor installed, not running),\n"
-                        "beside %ls showing the same dialog template and nothing else\n",
-                        ToolExe().c_str(), BareDialogExe().c_str());
-            const StartTimes warmUp = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
+            std::printf("Start-up of %ls (%ls without debug information) until its dialog is ready (stand-in\n"
+                        "editor installed, not running), beside %ls showing the same dialog template and\n"
+                        "nothing else, and the same after asking Windows Installer for the editor\n",
+                        StrippedToolExe().c_str(), ToolExe().c_str(), BareDialogExe().c_str());
+            const StartTimes warmUp = TimeOneStart(StrippedToolExe(), ToolUi::DialogCaption, work.path());
             TimeOneStart(BareDialogExe(), L"Bare dialog", work.path());
+            TimeOneStart(BareDialogExe(), L"Bare dialog", work.path(), L"--installer");
             TimeProcessStart(work.path());
             if (!against.empty())
                 TimeOneStart(against, ToolUi::DialogCaption, work.path());
             std::printf("  warm-up: %.0f ms (not counted)\n", warmUp.ready);
             for (unsigned round = 1; round <= rounds; ++round) {
-                const StartTimes tool = TimeOneStart(ToolExe(), ToolUi::DialogCaption, work.path());
+                const StartTimes tool = TimeOneStart(StrippedToolExe(), ToolUi::DialogCaption, work.path());
                 const StartTimes bare = TimeOneStart(BareDialogExe(), L"Bare dialog", work.path());
+                const StartTimes floor = TimeOneStart(BareDialogExe(), L"Bare dialog", work.path(), L"--installer");
+                floorTimes.push_back(floor.ready);
+                floorRatios.push_back(tool.ready / floor.ready);
                 const double process = TimeProcessStart(work.path());
                 withLibraries.push_back(TimeProcessStart(work.path(), L"--libraries"));
                 times.push_back(tool.ready);
@@ -292,8 +309,10 @@ int wmain(int argc, wchar_t** argv)
                 bareUntilDialog.push_back(bare.windowMade - process);
                 bareSetUp.push_back(bare.shown - bare.windowMade);
                 bareFirstPaint.push_back(bare.ready - bare.shown);
-                std::printf("  start %u: %.0f ms, bare dialog %.0f ms, ratio %.2f", round, tool.ready, bare.ready,
-                            tool.ready / bare.ready);
+                std::printf("  start %u: %.0f ms, bare dialog %.0f ms, ratio %.2f; after the installer %.0f ms, "
+                            "ratio %.2f",
+                            round, tool.ready, bare.ready, tool.ready / bare.ready, floor.ready,
+                            tool.ready / floor.ready);
                 if (!against.empty()) {
                     const StartTimes other = TimeOneStart(against, ToolUi::DialogCaption, work.path());
                     againstTimes.push_back(other.ready);
@@ -320,6 +339,9 @@ int wmain(int argc, wchar_t** argv)
         std::printf("bare dialog: median %.0f ms; the tool's start over the bare dialog's: %.2f (median of the "
                     "rounds' ratios; goal: 1.25 at most)\n",
                     Median(bareTimes), Median(ratios));
+        std::printf("bare dialog after asking Windows Installer for the editor (what the tool must do before its\n"
+                    "dialog): median %.0f ms; the tool's start over it: %.2f (median of the rounds' ratios)\n",
+                    Median(floorTimes), Median(floorRatios));
         if (!against.empty())
             std::printf("the other build (%ls): median %.0f ms, over the bare dialog's: %.2f (median of the rounds' "
                         "ratios)\n",
