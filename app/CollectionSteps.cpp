@@ -4,7 +4,6 @@
 #include "core/MachineInfo.h"
 #include "core/Platform.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"
 #include "product/ProductReport.h"

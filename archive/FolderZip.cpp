@@ -43,7 +43,6 @@ void PlanFolder(const std::wstring& folder, const std::wstring& prefix, std::vec
 PackedArchive PackFolder(const std::wstring& folder, const std::wstring& archive, const ProgressReport& progress)
 {
     ProgressTally tally(progress);
-    tally.BeginCounting();
     std::vector<PlannedEntry> plan;
     PlanFolder(folder, L"", plan, tally);
     tally.EndCounting();

@@ -52,8 +52,7 @@ std::wstring InCase(const std::wstring& text, bool upper)
     return folded;
 }
 
-std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, const std::wstring& replacement,
-                              bool wholeNamesOnly)
+std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, const std::wstring& replacement)
 {
     if (names.empty() || replacement.empty())
         return text;
@@ -62,16 +61,10 @@ std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, 
     std::vector<std::wstring> forms;
     for (const std::wstring& form : names.Forms())
         forms.push_back(InCase(form, true));
-    const auto inWord = [&folded](std::size_t at) {
-        return at < folded.size() && ::IsCharAlphaNumericW(folded[at]) != FALSE;
-    };
     const auto longestAt = [&](const std::wstring&, std::size_t at) {
         std::size_t matched = 0;
-        if (wholeNamesOnly && at > 0 && inWord(at - 1))
-            return matched;
         for (const std::wstring& form : forms)
-            if (form.size() > matched && folded.compare(at, form.size(), form) == 0 &&
-                !(wholeNamesOnly && inWord(at + form.size())))
+            if (form.size() > matched && folded.compare(at, form.size(), form) == 0)
                 matched = form.size();
         return matched;
     };

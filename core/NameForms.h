@@ -29,7 +29,4 @@ std::wstring InCase(const std::wstring& text, bool upper);
 
 // Text with every form of the name, in any case, replaced by replacement; the search resumes after
 // each replacement. At one place the longest form is taken.
-// wholeNamesOnly: a form counts only where no letter or digit stands right before or after it (a
-// name in a path or a sentence, not inside another word: "keyroot" keeps its "root").
-std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, const std::wstring& replacement,
-                              bool wholeNamesOnly = false);
+std::wstring ReplaceNameForms(const std::wstring& text, const NameForms& names, const std::wstring& replacement);

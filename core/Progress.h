@@ -15,10 +15,7 @@ public:
     explicit ProgressTally(ProgressReport report = ProgressReport()) : report_(std::move(report)) {}
 
     bool shown() const { return static_cast<bool>(report_); }
-    // True during the first pass, which only counts.
-    bool counting() const { return counting_; }
 
-    void BeginCounting() { counting_ = true; }
     void Add(std::size_t files = 1) { total_ += files; }
     // Without a counting pass, the total known beforehand: 0 of it.
     void Begin(std::size_t total)
@@ -29,7 +26,6 @@ public:
     // The end of the first pass: 0 of the total.
     void EndCounting()
     {
-        counting_ = false;
         if (report_)
             report_(0, total_);
     }
@@ -48,7 +44,6 @@ public:
 
 private:
     ProgressReport report_;
-    bool counting_ = false;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
 };

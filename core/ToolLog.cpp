@@ -82,6 +82,26 @@ void ToolLog::HideNames(NameForms forms)
     hiddenNames = std::move(forms);
 }
 
+std::string ToolLog::Hidden(const std::wstring& text)
+{
+    NameForms forms;
+    {
+        std::lock_guard<std::mutex> lock(lineMutex);
+        forms = hiddenNames;
+    }
+    return WideToUtf8(ReplaceNameForms(text, forms, L"***"));
+}
+
+std::string ToolLog::Hidden(const std::string& utf8Text)
+{
+    {
+        std::lock_guard<std::mutex> lock(lineMutex);
+        if (hiddenNames.empty())
+            return utf8Text; // as it was given, even where it is not valid UTF-8
+    }
+    return Hidden(Utf8ToWide(utf8Text));
+}
+
 void ToolLog::dropHeld()
 {
     std::lock_guard<std::mutex> lock(lineMutex);
@@ -122,9 +142,7 @@ void ToolLog::write(LogLevel level, const std::string& text)
     char millisecondText[8];
     std::snprintf(millisecondText, sizeof millisecondText, "%03d", milliseconds);
     const std::string line = "[" + FormatTime(LocalTime(seconds), "%Y-%m-%d %H:%M:%S") + "." + millisecondText +
-                             "] [" + LevelText(level) + "] " +
-                             (hiddenNames.empty() ? text : WideToUtf8(ReplaceNameForms(Utf8ToWide(text), hiddenNames, L"***", true))) +
-                             "\n";
+                             "] [" + LevelText(level) + "] " + text + "\n";
 
     if (held) {
         *held += line;
@@ -152,27 +170,14 @@ LogLine::~LogLine()
     ToolLog::instance().write(level, text.str());
 }
 
-LogLine& LogLine::operator<<(const char* value)
+std::string LogValue::Shown() const
 {
-    text << value;
-    return *this;
+    return isWide_ ? ToolLog::instance().Hidden(wide_) : ToolLog::instance().Hidden(narrow_);
 }
 
-LogLine& LogLine::operator<<(const std::string& value)
+LogLine& LogLine::operator<<(const LogValue& value)
 {
-    text << value;
-    return *this;
-}
-
-LogLine& LogLine::operator<<(const wchar_t* value)
-{
-    text << WideToUtf8(value);
-    return *this;
-}
-
-LogLine& LogLine::operator<<(const std::wstring& value)
-{
-    text << WideToUtf8(value);
+    text << value.Shown();
     return *this;
 }
 

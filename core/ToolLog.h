@@ -24,10 +24,13 @@ public:
     // whose folder may only be made once its checks have passed), or dropHeld() forgets them.
     void hold();
     void dropHeld();
-    // The forms of the run's user's name: every line written from now on has them, in any case,
-    // as "***" where they stand as a whole name (a path's folder, a word of an error text), so
-    // that no caller has to hide them from paths and error texts. No forms hide nothing.
+    // The forms of the run's user's name: from now on every text a line is given as a value (see
+    // LogLine) has them, in any case and wherever they stand, as "***", so that no caller has to
+    // hide them from paths and error texts. No forms hide nothing.
     void HideNames(NameForms forms);
+    // UTF-8 text with the forms hidden; wide or narrow (UTF-8) text alike.
+    std::string Hidden(const std::wstring& text);
+    std::string Hidden(const std::string& utf8Text);
     void write(LogLevel level, const std::string& text);
     void close();
 
@@ -66,8 +69,29 @@ public:
     ToolLogOperation& operator=(const ToolLogOperation&) = delete;
 };
 
+// A text a line is given that the code does not spell out itself: a path, an error's what(), a
+// value read from the system. Narrow text is UTF-8.
+class LogValue {
+public:
+    LogValue(const char* utf8) : narrow_(utf8 ? utf8 : "") {}
+    LogValue(std::string utf8) : narrow_(std::move(utf8)) {}
+    LogValue(const wchar_t* text) : wide_(text ? text : L""), isWide_(true) {}
+    LogValue(std::wstring text) : wide_(std::move(text)), isWide_(true) {}
+
+    // UTF-8, with the run's user's name forms hidden.
+    std::string Shown() const;
+
+private:
+    std::string narrow_;
+    std::wstring wide_;
+    bool isWide_ = false;
+};
+
 // One statement: fill it with <<, and its line is written when it goes out of scope.
-// Narrow text is taken as it is (ASCII literals), wide text is converted to UTF-8.
+// The code's own words, string literals, are written as they stand. Every other text is a value,
+// written in UTF-8 with the run's user's name forms hidden wherever they stand in it (a log file
+// may be named after its user: jdoe_notes.log); the literals keep a word that holds a form
+// ("keyroot" for a user named root).
 class LogLine {
 public:
     explicit LogLine(LogLevel lineLevel) : level(lineLevel) {}
@@ -76,10 +100,14 @@ public:
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
-    LogLine& operator<<(const char* value);
-    LogLine& operator<<(const std::string& value);
-    LogLine& operator<<(const wchar_t* value);
-    LogLine& operator<<(const std::wstring& value);
+    // A literal binds here as it is; a pointer, a string or wide text only through LogValue.
+    template <std::size_t Size>
+    LogLine& operator<<(const char (&words)[Size])
+    {
+        text << words;
+        return *this;
+    }
+    LogLine& operator<<(const LogValue& value);
     LogLine& operator<<(char value);
 
     template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number>>>

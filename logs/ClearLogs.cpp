@@ -5,7 +5,6 @@
 #include "core/PathText.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"
 
@@ -86,7 +85,6 @@ public:
     LogFileManager::ClearOutcome Run();
 
 private:
-    std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), manager_.UserName()); }
     // True when a file that the collection takes (kind, namePart) must stay; logged then.
     bool Keeps(const std::wstring& path, std::uint64_t lastWriteTime);
     void ClearRow(const LogSource& row);
@@ -111,7 +109,7 @@ bool LogClearing::Keeps(const std::wstring& path, std::uint64_t lastWriteTime)
     const std::string why = collected_->WhyKept(path, lastWriteTime);
     if (why.empty())
         return false;
-    LogLine(LogLevel::Warning) << "keep file: " << HideUserName(path, manager_.UserName()) << " (" << why << ")";
+    LogLine(LogLevel::Warning) << "keep file: " << path << " (" << why << ")";
     ++kept_;
     ++rowKept_;
     return true;
@@ -129,7 +127,7 @@ LogFileManager::ClearOutcome LogClearing::Run()
             rows = manager_.BuildLogSources();
         } catch (const FileSystem::Error& error) {
             // Without the table nothing can be cleared; report it as a failed deletion.
-            LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+            LogLine(LogLevel::Error) << "file sys err: " << error.what();
             return {FileSystemError, 0};
         }
     }
@@ -138,7 +136,7 @@ LogFileManager::ClearOutcome LogClearing::Run()
         try {
             ClearRow(rows[index]);
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+            LogLine(LogLevel::Error) << "file sys err: " << error.what();
             ++rowFailed_;
         }
         if (collected_)
@@ -194,7 +192,7 @@ void LogClearing::ClearRow(const LogSource& row)
                     ++rowDeleted_;
                 }
             } catch (const FileSystem::Error& error) {
-                LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+                LogLine(LogLevel::Error) << "file sys err: " << error.what();
                 failed_ = true;
                 ++rowFailed_;
             }
@@ -228,7 +226,7 @@ void LogClearing::ClearTree(const std::wstring& folder)
     try {
         entries = FileSystem::ListFolder(folder);
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
+        LogLine(LogLevel::Warning) << "delete folder err: " << error.what();
         failed_ = true;
         return;
     }
@@ -246,7 +244,7 @@ void LogClearing::ClearTree(const std::wstring& folder)
                 ++rowDeleted_;
             }
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
+            LogLine(LogLevel::Warning) << "delete folder err: " << error.what();
             failed_ = true;
             keepsSomething = true;
             ++rowFailed_;
@@ -257,7 +255,7 @@ void LogClearing::ClearTree(const std::wstring& folder)
     try {
         FileSystem::RemoveTree(folder); // empty now
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Warning) << "delete folder err: " << Hidden(error);
+        LogLine(LogLevel::Warning) << "delete folder err: " << error.what();
         failed_ = true;
     }
 }
@@ -291,7 +289,7 @@ bool LogFileManager::DeleteFolderTree(const std::wstring& folder)
         // never reaches what they point to.
         return FileSystem::RemoveTree(folder) > 0;
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(error.what(), UserName());
+        LogLine(LogLevel::Warning) << "delete folder err: " << error.what();
         return false;
     }
 }

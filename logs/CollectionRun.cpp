@@ -1,7 +1,6 @@
 #include "logs/CollectionRun.h"
 
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 
 #include <windows.h>
 
@@ -15,16 +14,14 @@ bool IsHeldByAnotherProcess(const FileSystem::Error& error)
 
 class CollectionRunner {
 public:
-    CollectionRunner(const NameForms& userName, const ProgressReport& progress, CollectedFiles& collected)
-        : userName_(userName), tally_(progress), collected_(collected)
+    CollectionRunner(const ProgressReport& progress, CollectedFiles& collected)
+        : tally_(progress), collected_(collected)
     {
     }
 
     ErrorCode Run(const CollectionPlan& plan);
 
 private:
-    std::string Hidden(const std::wstring& text) const { return HideUserName(text, userName_); }
-    std::string Hidden(const FileSystem::Error& error) const { return HideUserName(error.what(), userName_); }
     void NotCopied(const std::wstring& path, const std::string& why, const FileSystem::Error* error = nullptr)
     {
         collected_.NotCopied(path, why, error ? std::string(error->what()) : std::string());
@@ -40,7 +37,6 @@ private:
     bool CopyFiles(const PlannedFolder& folder);
     void CopySubfolder(const PlannedSubfolder& subfolder);
 
-    const NameForms& userName_;
     ProgressTally tally_;
     CollectedFiles& collected_;
 };
@@ -55,7 +51,7 @@ ErrorCode CollectionRunner::Run(const CollectionPlan& plan)
                 return code;
         }
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
         return CopyFileFailure;
     }
     tally_.Finish();
@@ -66,7 +62,7 @@ ErrorCode CollectionRunner::RunRow(const PlannedRow& row)
 {
     {
         LogLine line(LogLevel::Info);
-        line << "collecting log: " << Hidden(row.source.path);
+        line << "collecting log: " << row.source.path;
         if (!row.source.category.empty())
             line << " [" << row.source.category << "]";
     }
@@ -93,14 +89,14 @@ ErrorCode CollectionRunner::CopySingleFile(const PlannedSingleFile& file)
         if (!IsHeldByAnotherProcess(error))
             throw;
         tally_.Done();
-        LogLine(LogLevel::Error) << "file sys err: " << Hidden(error);
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
         collected_.NotCopied(file.source, "held by another process");
         return Success;
     }
     collected_.Copied(file.source, stamp.lastWriteTime, stamp.size,
                       file.destination == file.named ? L"" : file.destination);
     tally_.Done();
-    LogLine(LogLevel::Warning) << "copy " << Hidden(file.source) << " to " << Hidden(file.destination);
+    LogLine(LogLevel::Warning) << "copy " << file.source << " to " << file.destination;
     return Success;
 }
 
@@ -111,7 +107,7 @@ bool CollectionRunner::CopyFolder(const PlannedFolder& folder)
         return false;
     }
     if (folder.listingError) {
-        LogLine(LogLevel::Error) << "file sys err: " << Hidden(*folder.listingError);
+        LogLine(LogLevel::Error) << "file sys err: " << folder.listingError->what();
         NotCopied(folder.source, "its folder could not be listed", &*folder.listingError);
         return false;
     }
@@ -138,13 +134,13 @@ bool CollectionRunner::CopyFiles(const PlannedFolder& folder)
                 }
                 fileFolderMade = true;
             }
-            LogLine(LogLevel::Info) << "copy file:" << Hidden(path) << " to " << Hidden(file.destination);
+            LogLine(LogLevel::Info) << "copy file:" << path << " to " << file.destination;
             copying = true;
             FileSystem::CopyFileReplacing(path, file.destination);
             collected_.Copied(path, file.entry.lastWriteTime, file.entry.size,
                               file.destination == file.named ? L"" : file.destination);
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Error) << "file process err: " << Hidden(error);
+            LogLine(LogLevel::Error) << "file process err: " << error.what();
             if (copying && IsHeldByAnotherProcess(error))
                 NotCopied(path, "held by another process");
             else
@@ -161,11 +157,11 @@ void CollectionRunner::CopySubfolder(const PlannedSubfolder& subfolder)
     try {
         switch (subfolder.step) {
         case PlannedSubfolder::Step::LinkBackUp:
-            LogLine(LogLevel::Warning) << "skip folder link back up: " << Hidden(subfolder.path);
+            LogLine(LogLevel::Warning) << "skip folder link back up: " << subfolder.path;
             collected_.Skipped(subfolder.path, "a link back up the tree");
             return;
         case PlannedSubfolder::Step::Output:
-            LogLine(LogLevel::Warning) << "skip output folder: " << Hidden(subfolder.path);
+            LogLine(LogLevel::Warning) << "skip output folder: " << subfolder.path;
             return;
         case PlannedSubfolder::Step::Unreadable:
             throw *subfolder.error;
@@ -174,15 +170,15 @@ void CollectionRunner::CopySubfolder(const PlannedSubfolder& subfolder)
             return;
         }
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Error) << "folder process err: " << Hidden(error);
+        LogLine(LogLevel::Error) << "folder process err: " << error.what();
         NotCopied(subfolder.path, "its folder could not be copied", &error);
     }
 }
 
 } // namespace
 
-ErrorCode RunCollection(const CollectionPlan& plan, const NameForms& userName, const ProgressReport& progress,
+ErrorCode RunCollection(const CollectionPlan& plan, const ProgressReport& progress,
                         CollectedFiles& collected)
 {
-    return CollectionRunner(userName, progress, collected).Run(plan);
+    return CollectionRunner(progress, collected).Run(plan);
 }

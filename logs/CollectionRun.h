@@ -1,12 +1,11 @@
 #pragma once
 #include "core/ErrorCode.h"
-#include "core/NameForms.h"
 #include "core/Progress.h"
 #include "logs/CollectedFiles.h"
 #include "logs/CollectionPlan.h"
 
 // Carries out a collection's plan, row by row: makes the output's folders, copies the files and
-// writes the tool log's lines (userName hidden in them), recording into collected what was and
+// writes the tool log's lines, recording into collected what was and
 // was not copied. Progress is reported on the calling thread: 0 of the plan's copies first, then
 // each file tried, held or failed ones too.
 //
@@ -14,5 +13,5 @@
 // row that cannot be copied. A single file that cannot be copied, or a file-system error that
 // leaves a row, ends the run: CopyFileFailure (the rows after it are not collected), and
 // CreateDirectoryFailure when a single file's category folder could not be made.
-ErrorCode RunCollection(const CollectionPlan& plan, const NameForms& userName, const ProgressReport& progress,
+ErrorCode RunCollection(const CollectionPlan& plan, const ProgressReport& progress,
                         CollectedFiles& collected);

@@ -5,7 +5,6 @@
 #include "core/ToolLog.h"
 #include "logs/CollectionPlan.h"
 #include "logs/CollectionRun.h"
-#include "logs/HiddenUserName.h"
 
 #include <shlobj.h>
 
@@ -47,11 +46,11 @@ ErrorCode LogFileManager::CollectLogs(const ProgressReport& progress, CollectedF
             return CreateDirectoryFailure;
         plan = PlanCollection(BuildLogSources(), savePath_);
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(error.what(), UserName());
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
         return CopyFileFailure;
     }
     CollectedFiles unrecorded;
-    return RunCollection(plan, UserName(), progress, collected ? *collected : unrecorded);
+    return RunCollection(plan, progress, collected ? *collected : unrecorded);
 }
 
 std::wstring UserFolderPath(const UserProfile& profile, int which)

@@ -4,7 +4,6 @@
 #include "core/PathText.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "logs/LogFileManager.h" // UserFolderPath
 #include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"  // StatusOfEntry
@@ -108,12 +107,12 @@ bool IsOutputFolderClean(const std::wstring& folder)
     return true;
 }
 
-bool IsOutputFolderCleanLogged(const std::wstring& folder, const NameForms& userName)
+bool IsOutputFolderCleanLogged(const std::wstring& folder)
 {
     try {
         return IsOutputFolderClean(folder);
     } catch (const FileSystem::Error& error) {
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName);
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
         return false;
     }
 }

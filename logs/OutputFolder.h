@@ -1,5 +1,4 @@
 #pragma once
-#include "core/NameForms.h"
 #include "core/UserProfile.h"
 
 #include <string>
@@ -17,8 +16,8 @@ std::wstring DefaultOutputFolder(const UserProfile& profile);
 // name contains "toollog"). Throws FileSystem::Error.
 bool IsOutputFolderClean(const std::wstring& folder);
 // The same for a question to the user: a folder that cannot be looked into may hold anything, so
-// false, the error logged (the user's name hidden).
-bool IsOutputFolderCleanLogged(const std::wstring& folder, const NameForms& userName);
+// false, the error logged.
+bool IsOutputFolderCleanLogged(const std::wstring& folder);
 
 // The folder a /collect writes into, checked before anything changes.
 struct OutputFolderCheck {

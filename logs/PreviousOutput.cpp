@@ -4,7 +4,6 @@
 #include "core/FileSystem.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "logs/OutputLayout.h"
 #include "logs/PathHelpers.h"
 
@@ -113,7 +112,7 @@ PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutp
     return survey.result;
 }
 
-void RemovePreviousOutput(const PreviousOutput& output, const NameForms& userName)
+void RemovePreviousOutput(const PreviousOutput& output)
 {
     FileSystem::AllOrNothingRemoval removal;
     for (const std::wstring& file : output.files)
@@ -123,7 +122,7 @@ void RemovePreviousOutput(const PreviousOutput& output, const NameForms& userNam
         try {
             FileSystem::RemoveEmptyFolder(folder);
         } catch (const FileSystem::Error& error) {
-            LogLine(LogLevel::Warning) << "delete folder err: " << HideUserName(error.what(), userName);
+            LogLine(LogLevel::Warning) << "delete folder err: " << error.what();
         }
     }
 }

@@ -34,5 +34,5 @@ PreviousOutput SurveyPreviousOutput(const std::wstring& folder, const ListedOutp
 // Removes a survey's files all together or none of them: a file held by another program, or that
 // may not be deleted, throws FileSystem::Error naming it, and nothing has changed. Then the
 // folders, each once it is empty; one that is not (something appeared in it meanwhile) stays, with
-// a warning line in the tool log (userName hidden in it).
-void RemovePreviousOutput(const PreviousOutput& output, const NameForms& userName);
+// a warning line in the tool log.
+void RemovePreviousOutput(const PreviousOutput& output);

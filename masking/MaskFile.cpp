@@ -4,7 +4,6 @@
 #include "core/FileSystem.h"
 #include "core/ReplacementFile.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "masking/MaskedTextFile.h"
 #include "masking/MaskingRun.h"
 #include "masking/PieceStream.h"
@@ -211,7 +210,7 @@ ErrorCode DataMasking::ReadTextFile(const std::wstring& path, MaskedTextFile& fi
         const ErrorCode earlier = run.FinishCommits();
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "open " << HideUserName(path, userName_) << "error";
+        LogLine(LogLevel::Error) << "open " << path << "error";
         return OpenFileFailure;
     }
     return Success;
@@ -263,12 +262,12 @@ ErrorCode DataMasking::MaskFile(const std::wstring& source, const std::wstring& 
     case Outcome::Done:
         return Success;
     case Outcome::OddLength:
-        LogLine(LogLevel::Error) << "file broken " << HideUserName(source, userName_) << "error";
+        LogLine(LogLevel::Error) << "file broken " << source << "error";
         return FileFormatError;
     case Outcome::CannotOpenTarget:
         return run.ReportCommitFailure({target, true, file.isUtf16, std::nullopt});
     case Outcome::CannotRead:
-        LogLine(LogLevel::Error) << "read " << HideUserName(source, userName_) << "error";
+        LogLine(LogLevel::Error) << "read " << source << "error";
         return ReadFileFailure;
     case Outcome::Unexpected:
         return run.ReportCommitFailure({target, false, file.isUtf16, std::move(exceptionText)});

@@ -3,7 +3,6 @@
 #include "core/FileSystem.h"
 #include "core/PathText.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 #include "masking/MaskingRun.h"
 
 #include <array>
@@ -20,7 +19,6 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, const ProgressRepo
     ToolLog::instance().close();
     ProgressTally tally(progress);
     if (tally.shown()) {
-        tally.BeginCounting();
         CountMaskedFiles(folder, tally);
         tally.EndCounting();
     }
@@ -75,7 +73,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, P
         const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName_);
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
         return FileSystemError;
     }
 
@@ -93,7 +91,7 @@ ErrorCode DataMasking::MaskFolder(const std::wstring& folder, MaskingRun& run, P
         const ErrorCode earlier = run.FinishCommits(); // files queued before this point come first
         if (earlier != Success)
             return earlier;
-        LogLine(LogLevel::Error) << "file sys err: " << HideUserName(std::string(error.what()), userName_);
+        LogLine(LogLevel::Error) << "file sys err: " << error.what();
         // -21, not -22, on purpose: support engineers tell the two passes apart by the code.
         return DirectoryNotExist;
     }

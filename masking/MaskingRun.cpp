@@ -3,7 +3,6 @@
 #include "core/TextConversion.h"
 #include "masking/CaselessNames.h"
 #include "core/ToolLog.h"
-#include "logs/HiddenUserName.h"
 
 MaskingRun::MaskingRun(const NameForms& userName, const HelperStepHook& helperStepHook)
     : hook(helperStepHook), commits(helperStepHook), userName_(userName), utf8_(Utf8Names(userName)),
@@ -20,16 +19,16 @@ ErrorCode MaskingRun::FinishCommits()
 ErrorCode MaskingRun::ReportCommitFailure(const CommitQueue::Failure& failure)
 {
     if (failure.exception) {
-        LogLine(LogLevel::Error) << "exception on " << HideUserName(failure.target, userName_) << ": "
-                                 << HideUserName(*failure.exception, userName_);
+        LogLine(LogLevel::Error) << "exception on " << failure.target << ": "
+                                 << *failure.exception;
         return failure.cannotCreate ? OpenFileFailure : WriteFileFailure;
     }
     if (failure.cannotCreate) {
-        LogLine(LogLevel::Error) << (failure.utf16 ? "open " : "open1 ") << HideUserName(failure.target, userName_)
+        LogLine(LogLevel::Error) << (failure.utf16 ? "open " : "open1 ") << failure.target
                                  << "error";
         return OpenFileFailure;
     }
-    LogLine(LogLevel::Error) << "write " << HideUserName(failure.target, userName_) << "error";
+    LogLine(LogLevel::Error) << "write " << failure.target << "error";
     return WriteFileFailure;
 }
 

@@ -284,7 +284,7 @@ void CKelvoInfoCollectToolMFCDlg::OnCollectLogs()
     const std::wstring folder = SaveFolderOrAskForOne();
     if (folder.empty())
         return;
-    const bool clean = IsOutputFolderCleanLogged(folder, run.Profile().names);
+    const bool clean = IsOutputFolderCleanLogged(folder);
     if (!clean && AskYesNo(L"The log save directory is not empty. Clicking <Yes> to collect logs may overwrite old "
                            L"log files. Do you want to continue?") != IDYES)
         return;

@@ -43,7 +43,7 @@ void PrepareOutput(const CommandLineRequest& request, const std::wstring& folder
             if (!previous.foreign.empty())
                 throw RunRefused{RunRefusal::OutputNotClean, previous.foreign};
             try {
-                RemovePreviousOutput(previous, userName);
+                RemovePreviousOutput(previous);
             } catch (const FileSystem::Error& error) {
                 throw RunRefused{RunRefusal::OutputNotUsable, Utf8ToWide(error.what()) + L" (nothing was removed)"};
             }

@@ -169,28 +169,35 @@ TEST_F(ToolLogTest, ClosingWhileAnotherThreadWritesLosesNoLine)
     EXPECT_EQ(Lines, count);
 }
 
-// The run's user's name forms are hidden in every line where they stand as a whole name, and
-// only there: a word that holds one keeps its letters.
-TEST_F(ToolLogTest, HidesTheUsersNameFormsWhereTheyStandAsAWholeName)
+// The run's user's name forms are hidden wherever they stand in a text a line is given as a value
+// (a path, an error's what(), wide or narrow, glued into a file's name too), and the code's own
+// words keep a word that holds one.
+TEST_F(ToolLogTest, HidesTheUsersNameFormsInEveryValueAndKeepsTheCodesOwnWords)
 {
     struct Case {
-        const char* line;
+        std::wstring value;
         const char* written;
     };
     const Case cases[] = {
-        {"file sys err: C:\\Users\\ROOT\\Desktop\\x.log", "file sys err: C:\\Users\\***\\Desktop\\x.log"},
-        {"copy C:/Users/root.CORP/a", "copy C:/Users/***/a"},
-        {"keyroot machine:1", "keyroot machine:1"},
-        {"rooted roots", "rooted roots"},
-        {"root", "***"},
+        {L"C:\\Users\\ROOT\\Desktop\\x.log", "C:\\Users\\***\\Desktop\\x.log"},
+        {L"C:/Users/root.CORP/a", "C:/Users/***/a"},
+        {L"C:\\Users\\x\\rootsmith_notes.log", "C:\\Users\\x\\***smith_notes.log"},
+        {L"1", "1"},
     };
     ToolLog::instance().HideNames(NameForms(L"Root", L"root.corp"));
-    for (const Case& c : cases)
-        LogLine(LogLevel::Info) << c.line;
+    for (const Case& c : cases) {
+        LogLine(LogLevel::Info) << "keyroot wide: " << c.value;
+        LogLine(LogLevel::Info) << "keyroot narrow: " << WideToUtf8(c.value);
+        const std::string error = WideToUtf8(c.value);
+        LogLine(LogLevel::Info) << "keyroot what: " << error.c_str();
+    }
     ToolLog::instance().HideNames(NameForms());
-    LogLine(LogLevel::Info) << "root";
+    LogLine(LogLevel::Info) << "none: " << std::string("C:\\Users\\root\\a");
     const std::string content = Content();
     for (const Case& c : cases)
-        EXPECT_NE(std::string::npos, content.find(std::string("] [INFO] ") + c.written + "\r\n")) << c.line;
-    EXPECT_NE(std::string::npos, content.find("] [INFO] root\r\n")) << "no forms hide nothing";
+        for (const char* kind : {"wide", "narrow", "what"})
+            EXPECT_NE(std::string::npos,
+                      content.find(std::string("] [INFO] keyroot ") + kind + ": " + c.written + "\r\n"))
+                << kind << " " << c.written;
+    EXPECT_NE(std::string::npos, content.find("] [INFO] none: C:\\Users\\root\\a\r\n")) << "no forms hide nothing";
 }

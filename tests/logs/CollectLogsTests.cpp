@@ -96,15 +96,6 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
             EXPECT_EQ(std::string::npos, line.find(WideToUtf8(user))) << line;
         }
     }
-
-    // A logon name that could not be read hides nothing.
-    UserProfile nameless = RunningUserProfile();
-    nameless.names = NameForms();
-    LogFileManager namelessManager(regInfo.get(), nameless);
-    namelessManager.SetSavePath(output);
-    ASSERT_EQ(Success, namelessManager.CollectLogs());
-    EXPECT_TRUE(LinesContaining(NewToolLogLines(),
-                                "] [INFO] collecting log: " + WideToUtf8(localProduct) + " [AppdataLocal]\n", 1));
 }
 
 TEST_F(CollectLogs, SecondCollectionOverwritesAndKeepsOlderFiles)

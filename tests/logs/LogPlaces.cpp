@@ -94,6 +94,7 @@ void LogPlaces::SetUp()
     manager->SetSavePath(output);
     user = manager->UserName().Account();
     ASSERT_FALSE(user.empty());
+    toolLog_->HideNames(manager->UserName());
 }
 
 void LogPlaces::TearDown()

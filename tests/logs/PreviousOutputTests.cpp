@@ -138,13 +138,13 @@ TEST(PreviousOutput, RemovalTakesEverythingOrNothing)
         const UniqueFile held(::CreateFileW(FileSystem::LongPath(last).c_str(), GENERIC_READ, 0, nullptr,
                                             OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        EXPECT_THROW(RemovePreviousOutput(survey, L""), FileSystem::Error);
+        EXPECT_THROW(RemovePreviousOutput(survey), FileSystem::Error);
     }
     for (const std::wstring& file : survey.files)
         EXPECT_TRUE(FileSystem::IsRegularFile(file)) << WideToUtf8(file);
 
     ASSERT_TRUE(::SetFileAttributesW(FileSystem::LongPath(survey.files.front()).c_str(), FILE_ATTRIBUTE_READONLY));
-    RemovePreviousOutput(survey, L"");
+    RemovePreviousOutput(survey);
     EXPECT_TRUE(FileSystem::ListFolder(folder.path()).empty());
 }
 

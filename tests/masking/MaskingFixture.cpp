@@ -12,12 +12,14 @@
 MaskingFixture::MaskingFixture()
 {
     ToolLog::instance().configure(logFolder_.path());
+    ToolLog::instance().HideNames(UserName); // as the run does for its user
     toolLog_.SkipToEnd();
 }
 
 MaskingFixture::~MaskingFixture()
 {
     ToolLog::instance().close();
+    ToolLog::instance().HideNames(NameForms());
 }
 
 std::vector<std::wstring> MaskingFixture::Names(const std::wstring& relative) const

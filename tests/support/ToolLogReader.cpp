@@ -50,6 +50,12 @@ PrivateToolLog::PrivateToolLog()
 PrivateToolLog::~PrivateToolLog()
 {
     ToolLog::instance().close();
+    ToolLog::instance().HideNames(NameForms());
+}
+
+void PrivateToolLog::HideNames(const NameForms& names)
+{
+    ToolLog::instance().HideNames(names);
 }
 
 std::size_t CountContaining(const std::vector<std::string>& lines, const std::string& text)

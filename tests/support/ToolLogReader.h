@@ -1,4 +1,5 @@
 #pragma once
+#include "core/NameForms.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ private:
 class PrivateToolLog : public ToolLogReader {
 public:
     PrivateToolLog();
-    ~PrivateToolLog();
+    ~PrivateToolLog(); // hides no names any more
+    // Hides the user's name forms in what is logged, as a run does for its user.
+    void HideNames(const NameForms& names);
     PrivateToolLog(const PrivateToolLog&) = delete;
     PrivateToolLog& operator=(const PrivateToolLog&) = delete;
 
