@@ -30,8 +30,11 @@ constexpr std::size_t PieceBytes = MaskingRun::PieceBytes;
 // the threads (the masker still works on cache-sized rounds of them).
 constexpr std::size_t StreamedPieceBytes = 4 * PieceBytes;
 // Files from this size on are streamed that way; smaller ones are read and written in turn on the
-// caller's thread, which costs less than starting and feeding the helper.
-constexpr std::uint64_t StreamedFileBytes = 4 * 1024 * 1024;
+// caller's thread, which costs less than starting and feeding the helper. A run masks the folder
+// the collection has just written, so its files are read from the cache: for logs of 5 to 20 MiB
+// the helper's hand-overs and early flushes cost more than the overlap saved (a folder of them
+// masked in 0.99 of the time it takes to read and rewrite it, against 1.27 with 4 MiB here).
+constexpr std::uint64_t StreamedFileBytes = 32 * 1024 * 1024;
 
 // How one masking of a file ended: the stage that failed, or none. Unexpected: an exception other
 // than a file-system error, a stream helper's too.

@@ -135,8 +135,8 @@ TEST_F(HelperFaults, StreamHelperFaultStopsTheRunAtItsFile)
     };
     for (const Case& c : cases) {
         RunOfFiles run = WriteRunOfFiles();
-        // Big enough to be streamed and flushed early once (every 8 MiB), with more written after.
-        while (run.failingContent.size() < (12u << 20))
+        // Big enough to be streamed (32 MiB) and flushed early (every 8 MiB), with more written after.
+        while (run.failingContent.size() < (36u << 20))
             run.failingContent += run.failingContent;
         Write(run.failing, run.failingContent);
         RunWithFault(c, run);

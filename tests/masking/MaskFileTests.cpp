@@ -150,11 +150,11 @@ TEST_F(MaskFile, KeepsTheReplacedFilesCreationTime)
 }
 
 // Files larger than one read are masked piece by piece; the result must equal masking the whole
-// content at once, in both encodings. A file of a few MiB is read in turn; a bigger one is
+// content at once, in both encodings. A file of a few MiB is read in turn; one of over 32 MiB is
 // streamed by helpers and flushed on the way.
 TEST_F(MaskFile, LargeFilesGiveTheWholeTextResult)
 {
-    for (const std::size_t bytes : {(std::size_t{3} << 20) + 12345, (std::size_t{9} << 20) + 777}) {
+    for (const std::size_t bytes : {(std::size_t{3} << 20) + 12345, (std::size_t{33} << 20) + 777}) {
         SCOPED_TRACE(bytes);
         ExpectWholeTextResult(bytes);
     }

@@ -187,10 +187,10 @@ TEST_F(MaskingFaults, FolderRefusingNewFilesKeepsTheFile)
 // helpers); a full disk is shown in each.
 TEST_F(MaskingFaults, FullDiskKeepsTheFile)
 {
-    const SmallFileSystem small(Path(L"small"), 24);
+    const SmallFileSystem small(Path(L"small"), 80);
     SKIP_UNLESS_AVAILABLE(small.mounted(), "cannot mount a small file system here");
 
-    for (const std::size_t bytes : {std::size_t{40} << 10, std::size_t{160} << 10, std::size_t{10} << 20}) {
+    for (const std::size_t bytes : {std::size_t{40} << 10, std::size_t{160} << 10, std::size_t{34} << 20}) {
         for (const Form& form : forms) {
             SCOPED_TRACE(std::string(form.what) + ", " + std::to_string(bytes) + " bytes");
             std::string content = form.content;
