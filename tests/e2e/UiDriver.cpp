@@ -3,6 +3,7 @@
 #include "core/TextConversion.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <utility>
 
@@ -322,8 +323,16 @@ std::wstring DrivenProcess::Describe() const
         if (HWND textControl = MessageBoxTextControl(window))
             text += L" saying \"" + WindowText(textControl) + L"\"";
     }
-    if (text.empty())
-        text = HasExited() ? L" (the process has ended)" : L" (no visible window)";
+    if (text.empty() && HasExited()) {
+        // The code tells a refusal or an end the tool chose from a crash (0xC0000005 and the like).
+        DWORD code = 0;
+        GetExitCodeProcess(process_.get(), &code);
+        wchar_t hex[16] = {};
+        std::swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(code));
+        text = L" (the process has ended with exit code " + std::wstring(hex) + L")";
+    } else if (text.empty()) {
+        text = L" (no visible window)";
+    }
     return text;
 }
 

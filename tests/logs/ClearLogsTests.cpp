@@ -47,9 +47,9 @@ TEST_F(ClearLogs, AfterCollectionOnlyWhatTheRowsOwnIsDeleted)
     EXPECT_EQ(expected.files, ReadTree(output).files);
 
     const std::vector<std::string> lines = NewToolLogLines();
-    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete folder: " + WideToUtf8(localProduct + L"\\glog") + "\n", 1));
-    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete file: " + WideToUtf8(desktop + L"\\Tagwise.Log") + "\n", 1));
-    std::string quoted = WideToUtf8(localProduct + L"\\editor.log");
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete folder: " + Logged(localProduct + L"\\glog") + "\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[INFO] delete file: " + Logged(desktop + L"\\Tagwise.Log") + "\n", 1));
+    std::string quoted = Logged(localProduct + L"\\editor.log");
     for (std::size_t at = quoted.find('\\'); at != std::string::npos; at = quoted.find('\\', at + 2))
         quoted.insert(at, "\\");
     EXPECT_TRUE(LinesContaining(lines, "[INFO] delete file: \"" + quoted + "\"\n", 1));

@@ -10,11 +10,7 @@
 
 namespace {
 
-class CollectLogs : public LogPlaces {
-protected:
-    // A path as the tool log shows it: UTF-8, the user's name hidden.
-    std::string HiddenUtf8(const std::wstring& path) const { return ReplaceAll(WideToUtf8(path), WideToUtf8(user), "***"); }
-};
+using CollectLogs = LogPlaces;
 
 TEST_F(CollectLogs, EveryRowLandsInItsPlaceOfTheOutputFolder)
 {
@@ -79,17 +75,17 @@ TEST_F(CollectLogs, ToolLogLinesHideTheUserName)
     ASSERT_EQ(Success, manager->CollectLogs());
     const std::vector<std::string> lines = NewToolLogLines();
 
-    EXPECT_TRUE(LinesContaining(lines, "] [INFO] collecting log: " + HiddenUtf8(localProduct) + " [AppdataLocal]\n", 1));
-    EXPECT_TRUE(LinesContaining(lines, "] [INFO] collecting log: " + HiddenUtf8(localProduct + L"\\glog") + "\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "] [INFO] collecting log: " + Logged(localProduct) + " [AppdataLocal]\n", 1));
+    EXPECT_TRUE(LinesContaining(lines, "] [INFO] collecting log: " + Logged(localProduct + L"\\glog") + "\n", 1));
     // Spelled as the log source table builds it.
     const std::wstring userFile = appData + L"/Roaming/Kelvo Software/Evergreen/Kelvo PDF Editor\\Log\\" + user + L".log";
-    EXPECT_TRUE(LinesContaining(lines, "] [INFO] copy file:" + HiddenUtf8(userFile) + " to " +
-                                           HiddenUtf8(output + L"\\AppdataRoaming\\" + user + L".log") + "\n",
+    EXPECT_TRUE(LinesContaining(lines, "] [INFO] copy file:" + Logged(userFile) + " to " +
+                                           Logged(output + L"\\AppdataRoaming\\" + user + L".log") + "\n",
                                 1));
-    EXPECT_TRUE(LinesContaining(lines, "] [WARNING] copy " + HiddenUtf8(desktop + L"\\Tagwise.Log") + " to " +
-                                           HiddenUtf8(output + L"\\AIP/Tagwise.Log") + "\n",
+    EXPECT_TRUE(LinesContaining(lines, "] [WARNING] copy " + Logged(desktop + L"\\Tagwise.Log") + " to " +
+                                           Logged(output + L"\\AIP/Tagwise.Log") + "\n",
                                 1));
-    EXPECT_NE(std::string::npos, HiddenUtf8(userFile).find("***" + std::string(".log")));
+    EXPECT_NE(std::string::npos, Logged(userFile).find("***" + std::string(".log")));
     for (const std::string& line : lines) {
         if (line.find("collecting log: ") != std::string::npos || line.find("copy ") != std::string::npos ||
             line.find("copy file:") != std::string::npos) {
@@ -138,7 +134,7 @@ TEST_F(CollectLogs, SingleFileThatCannotBeCopiedEndsTheRun)
     EXPECT_TRUE(LinesContaining(lines, "[ERROR]", 1));
     // The error names the file with the user's name hidden.
     EXPECT_TRUE(LinesContaining(lines, "[ERROR] file sys err: cannot copy file: ", 1));
-    EXPECT_TRUE(LinesContaining(lines, "[" + HiddenUtf8(temp + L"\\log.txt") + "]", 1));
+    EXPECT_TRUE(LinesContaining(lines, "[" + Logged(temp + L"\\log.txt") + "]", 1));
     EXPECT_TRUE(LinesContaining(lines, "install_steps.log", 0)) << "the rows after it are not started";
 }
 

@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
 #include "core/PathText.h"
+#include "core/ReplaceAll.h"
 #include "core/ShellFolders.h"
 #include "core/TextConversion.h"
 #include "core/ToolLog.h"
@@ -95,6 +96,11 @@ void LogPlaces::SetUp()
     user = manager->UserName().Account();
     ASSERT_FALSE(user.empty());
     toolLog_->HideNames(manager->UserName());
+}
+
+std::string LogPlaces::Logged(const std::wstring& path) const
+{
+    return ReplaceAll(WideToUtf8(path), WideToUtf8(user), "***");
 }
 
 void LogPlaces::TearDown()

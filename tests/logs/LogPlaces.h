@@ -57,6 +57,8 @@ protected:
 
     // Lines of the tool log written since the last call.
     std::vector<std::string> NewToolLogLines() { return toolLog_->NewLines(); }
+    // A path as the tool log shows it: UTF-8, the user's name hidden.
+    std::string Logged(const std::wstring& path) const;
 
     std::unique_ptr<StandInProduct> product;
     std::unique_ptr<GetProductRegInfo> regInfo;
