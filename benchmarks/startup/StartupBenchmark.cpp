@@ -28,13 +28,15 @@
 //                  measured against its baseline under the same load
 //
 // Each start is closed again through the title-bar close request. The stand-in is removed at the
-// end, as are the log switches, the output folder and the lines the tool logged at the drive root.
+// end, as are the log switches and the output folder; what this process logs goes to a work folder
+// that is removed too.
 #include "app/CollectionSteps.h"
 #include "app/LoggingSession.h"
 #include "app/run/ToolRun.h"
 #include "benchmarks/common/BenchmarkText.h"
 #include "core/FileSystem.h"
 #include "core/LinkSafeRemoval.h"
+#include "core/ToolLog.h"
 #include "core/UserProfile.h"
 #include "product/GetProductRegInfo.h"
 #include "product/ProcessList.h"
@@ -322,9 +324,12 @@ int wmain(int argc, wchar_t** argv)
                 std::printf("\n");
                 std::fflush(stdout);
             }
+            // What is timed in this process logs into the work folder, which goes at the end.
+            ToolLog::instance().configure(work.path());
             TimeEditorCheck(rounds);
             productDetection = TimeProductDetection(rounds);
             TimeRunOpen(rounds);
+            ToolLog::instance().close();
         }
         if (!vendorKeyExisted)
             RegDeleteTreeW(HKEY_CURRENT_USER, kVendorKey);
